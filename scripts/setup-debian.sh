@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking and
+# fuzzing this project needs. Run as root on Debian 12; safe to run again.
+# With --check it only tells (exit status) whether all are installed.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  libgl-dev libxkbcommon-dev libxcb1-dev libx11-dev libx11-xcb-dev
+  libbenchmark-dev clang libclang-rt-14-dev
+  xvfb xauth x11-utils x11-apps imagemagick
+  fonts-arphic-uming fontconfig
+  postgresql
+)
+if [ "${1:-}" = "--check" ]; then
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || exit 1
+  done
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup-debian.sh: run as root (or through sudo)" >&2
+  exit 2
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${packages[@]}"

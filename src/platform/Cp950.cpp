@@ -1,0 +1,124 @@
+#include "Cp950.h"
+
+#include "Exceptions.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QList>
+
+namespace cp950 {
+namespace {
+
+constexpr const char *kCodecName = "windows-950";
+
+bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
+
+// Offset of the first byte sequence that is not well-formed CP950, or -1.
+// Single bytes 0x00-0x80 and 0xFF map to characters of their own; every
+// other byte leads a pair whose second byte must be a trail byte.
+qsizetype firstMalformed(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isLead(p[i]))
+            continue;
+        if (i + 1 >= n || !isTrail(p[i + 1]))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// Offset of the first well-formed pair that code page 950 leaves unmapped.
+qsizetype firstUnmapped(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!isLead(p[i]))
+            continue;
+        QStringDecoder decoder(kCodecName);
+        const QString c = decoder.decode(QByteArrayView(bytes.constData() + i, 2));
+        if (decoder.hasError() || c.contains(QChar(QChar::ReplacementCharacter)))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+QString describe(char32_t ucs)
+{
+    return QStringLiteral("U+") + QString::number(quint32(ucs), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QByteArray encode(const QString &text)
+{
+    QStringEncoder encoder(kCodecName);
+    QByteArray out = encoder.encode(text);
+    if (!encoder.hasError())
+        return out;
+    const qsizetype at = firstUnencodable(text);
+    const char32_t ucs = at >= 0 ? text.mid(at, 2).toUcs4().value(0) : 0;
+    throw EEncodingError(QStringLiteral("字元「%1」(%2) 無法以 Big5 (CP950) 表示，位置 %3")
+                             .arg(at >= 0 ? text.mid(at, QChar::isHighSurrogate(text.at(at).unicode()) ? 2 : 1) : QString())
+                             .arg(describe(ucs))
+                             .arg(at + 1));
+}
+
+QString decode(const QByteArray &bytes)
+{
+    qsizetype bad = firstMalformed(bytes);
+    QString out;
+    if (bad < 0) {
+        QStringDecoder decoder(kCodecName);
+        out = decoder.decode(bytes);
+        if (decoder.hasError() || out.contains(QChar(QChar::ReplacementCharacter)))
+            bad = firstUnmapped(bytes);
+    }
+    if (bad >= 0) {
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+        QString seq = QStringLiteral("%1").arg(p[bad], 2, 16, QLatin1Char('0')).toUpper();
+        if (bad + 1 < bytes.size() && isLead(p[bad]))
+            seq += QStringLiteral(" %1").arg(p[bad + 1], 2, 16, QLatin1Char('0')).toUpper();
+        throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
+    }
+    return out;
+}
+
+qsizetype firstUnencodable(const QString &text)
+{
+    QStringEncoder probe(kCodecName);
+    const QByteArray all = probe.encode(text);
+    Q_UNUSED(all);
+    if (!probe.hasError())
+        return -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QStringEncoder encoder(kCodecName);
+        const QByteArray one = encoder.encode(QStringView(text).mid(i, len));
+        Q_UNUSED(one);
+        if (encoder.hasError())
+            return i;
+        i += len - 1;
+    }
+    return -1;
+}
+
+bool canEncode(const QString &text)
+{
+    QStringEncoder encoder(kCodecName);
+    const QByteArray bytes = encoder.encode(text);
+    Q_UNUSED(bytes);
+    return !encoder.hasError();
+}
+
+qsizetype byteLength(const QString &text)
+{
+    QStringEncoder encoder(kCodecName);
+    return QByteArray(encoder.encode(text)).size();
+}
+
+} // namespace cp950

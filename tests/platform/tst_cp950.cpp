@@ -1,0 +1,74 @@
+#include "platform/Cp950.h"
+#include "platform/Exceptions.h"
+
+#include <QTest>
+
+class tst_Cp950 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void refusesUnencodable_data();
+    void refusesUnencodable();
+    void refusesMalformed_data();
+    void refusesMalformed();
+};
+
+void tst_Cp950::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("kind#%2") << QByteArray("kind#%2");
+    QTest::newRow("chinese") << QStringLiteral("洋貨") << QByteArray::fromHex("ac76b366");
+    QTest::newRow("user-defined area") << QStringLiteral("\uE000") << QByteArray::fromHex("fa40");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void tst_Cp950::roundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(cp950::encode(text), bytes);
+    QCOMPARE(cp950::decode(bytes), text);
+    QCOMPARE(cp950::byteLength(text), bytes.size());
+}
+
+void tst_Cp950::refusesUnencodable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::newRow("emoji") << QStringLiteral("ab\U0001F600") << 2;
+    QTest::newRow("latin accent") << QStringLiteral("caf\u00e9") << 3;
+}
+
+void tst_Cp950::refusesUnencodable()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QVERIFY(!cp950::canEncode(text));
+    QCOMPARE(cp950::firstUnencodable(text), qsizetype(index));
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encode(text));
+}
+
+void tst_Cp950::refusesMalformed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("lone lead byte at end") << QByteArray::fromHex("41a1") << QStringLiteral("位置 1 ");
+    QTest::newRow("bad trail byte") << QByteArray::fromHex("414281304a") << QStringLiteral("位置 2 ");
+}
+
+void tst_Cp950::refusesMalformed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, offset);
+    try {
+        cp950::decode(bytes);
+        QFAIL("decode accepted malformed bytes");
+    } catch (const EEncodingError &e) {
+        QVERIFY2(e.message().contains(offset), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Cp950)
+#include "tst_cp950.moc"
