@@ -10,7 +10,6 @@ packages=(
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps imagemagick
   fonts-arphic-uming fontconfig
-  postgresql
 )
 if [ "${1:-}" = "--check" ]; then
   for p in "${packages[@]}"; do
