@@ -1,0 +1,162 @@
+// The base form (unit BFROM): the window every program of the family derives
+// from. Navigator strip on top, title strip (program id, message line, data
+// mode), main panel for the derived form; one style set bound to every styled
+// control the form owns; the launcher contract (parameters, window class
+// name, WM_SETAP, shared block) and the action log.
+// GUI thread only.
+//
+// Creation is two-phase so a derived form can add its own form definition
+// before the loaded pass and before the creation handler runs:
+//
+//     auto *form = TfmBase::createForm<TFORM_RPT>();   // or form->create()
+//
+// create() runs, once:
+//   1. beginLoading(); the base form's definition (BFROM.ui) is applied;
+//   2. setupDerivedUi() (virtual, empty here): a derived form applies its own
+//      definition, filling panMain and putting extra controls on NAV, and may
+//      change NAV's hot keys and visible buttons;
+//   3. every component in the form's widget tree that has no owner yet is made
+//      owned by the form, in document (creation) order; finishLoading() runs
+//      Loaded() on every owned component;
+//   4. FormCreate() (virtual): the creation steps. A derived form that
+//      overrides it sets KeepDesignColors / KeepDesignFontSize first if it
+//      wants them, calls TfmBase::FormCreate() and then does its own steps.
+//      An exception leaving create() leaves the form unusable: delete it
+//      (createForm does).
+// The constructor calls nothing virtual and builds no component.
+//
+// The window-creation steps (trim Action.Log; when launched: WM_CLASS from
+// parameter 6, the logging exception handler, the start entry) run each time
+// the native window is created (QEvent::WinIdChange, at the latest on first
+// show). FormActivate runs on every window activation and calls
+// FirstActivate() once. The key preview sees every key press aimed at a
+// widget of this window before that widget does, after the application's
+// shortcuts (a derived form's QAction short-cuts win). Destruction writes the
+// end entry (when launched), then FormDestroy() releases the style set and the
+// shared block, then the owned components go.
+#pragma once
+
+#include "navigator/Zt3NavTypes.h"
+#include "platform/Component.h"
+#include "platform/widgets/Dialogs.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+
+class QCloseEvent;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QSplitter;
+class TStyleSet;
+class TSharedMemory;
+class TZCoreNavigator;
+
+namespace Ui {
+class fmBase;
+}
+
+class TfmBase : public QWidget, public Component {
+    Q_OBJECT
+public:
+    // owner: the component that owns the form (none for a main window).
+    explicit TfmBase(Component *owner = nullptr, QWidget *parent = nullptr);
+    ~TfmBase() override;
+
+    // Builds a form of class T (a TfmBase) and runs its creation; the form is
+    // deleted again when its creation raises. Caller owns the result (or its
+    // owner component does).
+    template<class T, class... Args>
+    static T *createForm(Args &&...args)
+    {
+        std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
+        form->create();
+        return form.release();
+    }
+    // The two-phase creation above; runs once (a second call does nothing).
+    void create();
+    bool isCreated() const { return m_created; }
+
+    // The application's main form: the first TfmBase whose creation finished,
+    // unless the program sets another. Forms created while there is none run
+    // the first-form steps (application title, server set-up).
+    static TfmBase *mainForm();
+    static void setMainForm(TfmBase *form);
+
+    // The message line: shows the text and repaints panMsg at once, only when
+    // it differs from what panMsg shows; an empty text clears the line.
+    void ShowMessageLine(const QString &text);
+    // Message dialogs of the confirmation (question) and information kinds.
+    dialogs::Answer ConfirmBox(const QString &text, QMessageBox::StandardButtons buttons);
+    dialogs::Answer InfoBox(const QString &text, QMessageBox::StandardButtons buttons);
+
+    // Launched by the menu launcher: six or more command-line parameters.
+    static bool launched();
+
+    // Components of the definition (owned by the form).
+    TZCoreNavigator *NAV = nullptr;
+    QFrame *panTitle = nullptr;
+    QLabel *panProgID = nullptr;
+    QSplitter *TrovSplitter1 = nullptr;
+    QLabel *panMsg = nullptr;
+    QLabel *panDBMode = nullptr;
+    QFrame *panMain = nullptr;
+
+    // Fields, in declaration order.
+    bool FirstActivatePending = false;
+    TStyleSet *FormStyleSet = nullptr;      // created in FormCreate, no owner; the form deletes it
+    bool ShowModeIndicator = false;
+    TSharedMemory *SharedBlock = nullptr;   // the launcher's block while the form lives
+    bool KeepDesignColors = false;          // set before TfmBase::FormCreate to keep design colours
+    bool KeepDesignFontSize = false;        // the same for the style font size
+    QString Param1, Param2, Param3, Param4, Param5, Param6, Param7, Param8;
+
+    // Handlers (the form's events). FormActivate is public so a program or a
+    // test can run the activation step itself.
+    virtual void FormCreate();
+    virtual void FormActivate();
+    virtual void FormCloseQuery(bool &canClose);
+    virtual void FormDestroy();
+    // Key down: true when the key became a navigator click (then swallowed).
+    virtual bool FormKeyDown(const QKeyEvent *event);
+    virtual void FormKeyUp(const QKeyEvent *event);
+    // Navigator events (data reactions).
+    void NAVBeforeActive(QObject *sender, TButtonID id, bool &canActive);
+    void NAVAfterActive(QObject *sender, TButtonID id);
+    void NAVDone(QObject *sender, TButtonID id);
+    void NavDBModeChange(QObject *sender, TDBMode mode);
+    // Sets panDBMode's caption from NAV's data mode (no immediate repaint).
+    void RefreshModeIndicator();
+
+    // The logging exception handler installed when launched.
+    void LogAppException(QObject *sender, const std::exception &e);
+
+protected:
+    // Run once at the first activation; empty here.
+    virtual void FirstActivate() {}
+    // A derived form applies its own definition here (see create()).
+    virtual void setupDerivedUi() {}
+    // The window-creation steps; run each time the native window is created.
+    virtual void windowCreated();
+    // The launcher commands (WM_SETAP wParam 0 to 4); other values do nothing.
+    virtual void launcherCommand(quint32 wParam);
+
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void adoptComponents();
+    void bindStyleLinks();
+    void setupNavigator();
+
+    std::unique_ptr<Ui::fmBase> m_ui;
+    bool m_created = false;
+    bool m_ending = false;      // WM_SETAP 0: close without the close question
+    bool m_endLogged = false;
+};
