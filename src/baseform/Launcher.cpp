@@ -1,0 +1,105 @@
+#include "Launcher.h"
+
+#include "platform/Cp950.h"
+#include "platform/WindowMessages.h"
+
+#include <QCoreApplication>
+
+LaunchParams::LaunchParams() : m_args(QCoreApplication::arguments()) {}
+
+LaunchParams::LaunchParams(QStringList arguments) : m_args(std::move(arguments)) {}
+
+QString LaunchParams::param(int n) const
+{
+    return n >= 0 && n < m_args.size() ? m_args.at(n) : QString();
+}
+
+namespace launcher {
+namespace {
+
+quint32 &setMenuNumber()
+{
+    static quint32 n = 0;
+    return n;
+}
+
+quint32 &setApNumber()
+{
+    static quint32 n = 0;
+    return n;
+}
+
+} // namespace
+
+void registerMessages()
+{
+    setMenuNumber() = winmsg::registerWindowMessage(QStringLiteral("WM_SETMENU"));
+    setApNumber() = winmsg::registerWindowMessage(QStringLiteral("WM_SETAP"));
+}
+
+quint32 WM_SETMENU()
+{
+    if (!setMenuNumber())
+        registerMessages();
+    return setMenuNumber();
+}
+
+quint32 WM_SETAP()
+{
+    if (!setApNumber())
+        registerMessages();
+    return setApNumber();
+}
+
+bool HandleSetAp(quint32 message, quint64 wParam, SetApTarget &target)
+{
+    if (message == 0 || message != WM_SETAP())
+        return false;
+    switch (wParam) {
+    case apTerminate:
+        target.terminateApplication();
+        break;
+    case apMinimize:
+        target.minimizeApplication();
+        break;
+    case apRestore:
+    case apRestore2:
+        target.restoreApplication();
+        break;
+    case apRealign:
+        target.realignForm();
+        target.repaintControlGrids();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+QString clipClassName(const QString &name)
+{
+    if (cp950::byteLength(name) <= MaxClassNameLength)
+        return name;
+    QString clipped;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype step = (name.at(i).isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
+        const QString one = name.mid(i, step);
+        const qsizetype length = cp950::byteLength(one);
+        if (bytes + length > MaxClassNameLength)
+            break;
+        clipped += one;
+        bytes += length;
+        i += step - 1;
+    }
+    return clipped;
+}
+
+std::optional<QString> windowClassName(const LaunchParams &params)
+{
+    if (!params.isLaunched() || params.param(6).isEmpty())
+        return std::nullopt;
+    return clipClassName(params.param(6));
+}
+
+} // namespace launcher

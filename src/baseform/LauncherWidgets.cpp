@@ -1,0 +1,57 @@
+#include "LauncherWidgets.h"
+
+#include <QApplication>
+#include <QLayout>
+
+void RepaintControlGrids(QWidget *container)
+{
+    if (!container)
+        return;
+    const QList<QWidget *> children = container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (!child->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
+            RepaintControlGrids(child);
+        if (dynamic_cast<DataPanelGrid *>(child))
+            child->repaint();
+    }
+}
+
+void WidgetSetApTarget::terminateApplication()
+{
+    QCoreApplication::quit();
+}
+
+void WidgetSetApTarget::minimizeApplication()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && !w->isMinimized())
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+void WidgetSetApTarget::restoreApplication()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && w->isMinimized())  // back to normal or maximized, as before
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+}
+
+void WidgetSetApTarget::realignForm()
+{
+    if (!m_form)
+        return;
+    const QList<QLayout *> layouts = m_form->findChildren<QLayout *>();
+    for (QLayout *layout : layouts)
+        layout->invalidate();
+    if (QLayout *top = m_form->layout())
+        top->activate();
+    m_form->updateGeometry();
+    m_form->update();
+}
+
+void WidgetSetApTarget::repaintControlGrids()
+{
+    if (m_form)
+        RepaintControlGrids(m_form);
+}

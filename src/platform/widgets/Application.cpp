@@ -1,0 +1,68 @@
+#include "Application.h"
+
+#include "platform/AppException.h"
+#include "platform/Exceptions.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/X11.h"
+
+namespace {
+
+Application::ExceptionHandler &handler()
+{
+    static Application::ExceptionHandler h;
+    return h;
+}
+
+// An exception of unknown type still reaches the user with a message.
+RVX_DECLARE_EXCEPTION(EUnknownException, Exception)
+
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    appexception::setDefaultShower(&Application::showException);
+    x11::installMessageAtoms();
+}
+
+Application::~Application()
+{
+    appexception::setDefaultShower(nullptr);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        handleException(receiver, e);
+    } catch (...) {
+        handleException(receiver, EUnknownException(QStringLiteral("Unknown exception")));
+    }
+    return false;
+}
+
+void Application::setExceptionHandler(ExceptionHandler h)
+{
+    handler() = std::move(h);
+}
+
+void Application::handleException(QObject *sender, const std::exception &e)
+{
+    if (dynamic_cast<const EAbort *>(&e))
+        return;
+    try {
+        if (handler())
+            handler()(sender, e);
+        else
+            showException(e);
+    } catch (...) {
+        // A failing handler must not take the event loop down with it.
+    }
+}
+
+void Application::showException(const std::exception &e)
+{
+    if (dynamic_cast<const EAbort *>(&e))
+        return;
+    dialogs::show(dialogs::Kind::Error, appexception::messageOf(e));
+}
