@@ -1,0 +1,80 @@
+#include "HeaderField.h"
+
+#include "platform/Cp950.h"
+
+HeaderField::HeaderField(Design design, QObject *parent) : QObject(parent), m_design(std::move(design))
+{
+    setObjectName(m_design.name);
+}
+
+quint32 HeaderField::colourValue() const
+{
+    return m_design.colour == FieldColour::Aqua ? 0x00FFFF00u : 0x80000005u;
+}
+
+MaskedField::MaskedField(Design design, QObject *parent)
+    : HeaderField(std::move(design), parent), m_mask(this->design().mask)
+{
+}
+
+void MaskedField::setValue(const QString &value)
+{
+    const QString v = m_mask.normalise(value);
+    if (v == m_value)
+        return;
+    m_value = v;
+    Q_EMIT valueChanged();
+}
+
+QString MaskedField::displayText() const
+{
+    return m_mask.textFromValue(m_value);
+}
+
+void MaskedField::setDisplayText(const QString &shown)
+{
+    setValue(m_mask.valueFromText(shown));
+}
+
+bool MaskedField::fitsMaxLength(const QString &text) const
+{
+    return hasMask() || maxLength() <= 0 || cp950::byteLength(text) <= maxLength();
+}
+
+CodeBoxField::CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent)
+    : HeaderField(std::move(design), parent), m_values(std::move(values)), m_items(std::move(items))
+{
+}
+
+QString CodeBoxField::value() const
+{
+    return m_index >= 0 && m_index < m_values.size() ? m_values.at(m_index) : QString();
+}
+
+void CodeBoxField::setValue(const QString &code)
+{
+    apply(code, int(m_values.indexOf(code)));
+}
+
+void CodeBoxField::setItemIndex(int index)
+{
+    if (index < 0 || index >= m_values.size())
+        apply(QString(), -1);
+    else
+        apply(m_values.at(index), index);
+}
+
+void CodeBoxField::apply(const QString &shown, int index)
+{
+    const QString before = value();
+    const bool shownChanged = shown != m_shown;
+    const bool indexChanged = index != m_index;
+    m_shown = shown;
+    m_index = index;
+    if (shownChanged)
+        Q_EMIT shownCodeChanged(m_shown);
+    if (indexChanged)
+        Q_EMIT itemIndexChanged(m_index);
+    if (shownChanged || indexChanged || before != value())
+        Q_EMIT valueChanged();
+}

@@ -1,0 +1,121 @@
+// The header fields of the entry form: a masked edit field (text with an
+// optional edit mask) or a code box field (a shown code with parallel
+// Values / Items lists and a selected index). Every change of a value
+// emits valueChanged(); setting a value equal to the current one emits
+// nothing, so widgets can write back without loops. GUI thread only.
+#pragma once
+
+#include "entry/EditMask.h"
+
+#include <QObject>
+#include <QStringList>
+
+enum class FieldKind { MaskedEdit, CodeBox };
+// The designed background colour: aqua (a must-fill colour) or the window colour.
+enum class FieldColour { Aqua, Window };
+
+class HeaderField : public QObject {
+    Q_OBJECT
+public:
+    struct Design {
+        QString name;         // component name, also the name in the data file
+        FieldKind kind = FieldKind::MaskedEdit;
+        int tabOrder = 0;     // also the index of its header line in the file
+        QString caption;      // label caption shown beside the field
+        QString mask;         // edit mask text, "" for none
+        int maxLength = 0;    // CP950 bytes for an unmasked field, 0 = no limit; -1 = none (code box)
+        int tag = 0;          // 1: required (masked edit fields only)
+        FieldColour colour = FieldColour::Window;
+        bool visible = true;  // false: the field and its label are hidden
+    };
+
+    explicit HeaderField(Design design, QObject *parent = nullptr);
+
+    const QString &name() const { return m_design.name; }
+    FieldKind kind() const { return m_design.kind; }
+    int tabOrder() const { return m_design.tabOrder; }
+    const QString &caption() const { return m_design.caption; }
+    int maxLength() const { return m_design.maxLength; }
+    int tag() const { return m_design.tag; }
+    FieldColour colour() const { return m_design.colour; }
+    // 0x00BBGGRR: aqua 0x00FFFF00, the window system colour 0x80000005.
+    quint32 colourValue() const;
+    bool isVisible() const { return m_design.visible; }
+    const Design &design() const { return m_design; }
+
+    // The stored value (what the data file holds).
+    virtual QString value() const = 0;
+    // Sets the value by program: a masked field places the characters into
+    // its input positions, a code box takes it as its shown code.
+    virtual void setValue(const QString &value) = 0;
+    // Empties the field (a code box: no entry selected, edit part empty).
+    virtual void clear() = 0;
+
+Q_SIGNALS:
+    void valueChanged();
+
+private:
+    Design m_design;
+};
+
+class MaskedField : public HeaderField {
+    Q_OBJECT
+public:
+    explicit MaskedField(Design design, QObject *parent = nullptr);
+
+    const EditMask &editMask() const { return m_mask; }
+    bool hasMask() const { return !m_mask.isEmpty(); }
+
+    QString value() const override { return m_value; }
+    void setValue(const QString &value) override;
+    void clear() override { setValue(QString()); }
+
+    // The shown text with literals and blanks (the value itself when unmasked).
+    QString displayText() const;
+    // Takes the text the user keyed into the widget (shown text with
+    // literals and blanks when masked).
+    void setDisplayText(const QString &shown);
+    // True when `text` fits MaxLength counted in CP950 bytes (always true
+    // when MaxLength is 0 or the field is masked).
+    bool fitsMaxLength(const QString &text) const;
+
+private:
+    EditMask m_mask;
+    QString m_value;
+};
+
+class CodeBoxField : public HeaderField {
+    Q_OBJECT
+public:
+    CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent = nullptr);
+
+    const QStringList &Values() const { return m_values; }
+    const QStringList &Items() const { return m_items; }
+
+    // Values[ItemIndex], or "" when no entry is selected.
+    QString value() const override;
+    // Makes `code` the shown code and selects the entry whose code equals it
+    // exactly, or none (-1). No message.
+    void setValue(const QString &code) override;
+    void clear() override { setItemIndex(-1); }
+
+    // The code shown in the edit part (not necessarily a stored value).
+    const QString &shownCode() const { return m_shown; }
+    // Same as setValue: the edit part's text changed (typed or by program).
+    void setShownCode(const QString &code) { setValue(code); }
+    int ItemIndex() const { return m_index; }
+    // Selects entry `index` (-1: none) and shows its code ("" for none).
+    void setItemIndex(int index);
+
+Q_SIGNALS:
+    void shownCodeChanged(const QString &code);
+    void itemIndexChanged(int index);
+
+private:
+    void apply(const QString &shown, int index);
+
+    QStringList m_values;
+    QStringList m_items;
+    QString m_shown;
+    int m_index = -1;
+};
