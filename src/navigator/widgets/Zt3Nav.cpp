@@ -1,0 +1,335 @@
+#include "navigator/widgets/Zt3Nav.h"
+
+#include "navigator/widgets/ImageList.h"
+#include "platform/Exceptions.h"
+#include "platform/widgets/Dialogs.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QChildEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+
+static void initGlyphResources()
+{
+    Q_INIT_RESOURCE(glyphs);
+}
+
+TZCoreNavigator::TZCoreNavigator(Component *owner, QWidget *parent) : QFrame(parent), Component(this, owner)
+{
+    construct();
+}
+
+TZCoreNavigator::TZCoreNavigator(QWidget *parent) : QFrame(parent), Component(this, nullptr)
+{
+    construct();
+}
+
+TZCoreNavigator::~TZCoreNavigator()
+{
+    Destroying();
+    m_repeat.stop();
+    if (m_images)
+        RemoveFreeNotification(m_images);
+    // Detached buttons have no parent; the attached ones go with the panel.
+    for (QToolButton *b : m_buttons)
+        if (b && !b->parent())
+            delete b;
+}
+
+void TZCoreNavigator::construct()
+{
+    initGlyphResources();
+    m_logic.setHost(this, this);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    resize(width(), 70);
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const TButtonID id = TButtonID(i);
+        auto *b = new QToolButton(VisibleButtons().contains(id) ? this : nullptr);
+        b->setObjectName(zt3nav::glyphResource(id).mid(3).prepend("btn"));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("Tag", i);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setGeometry(100, 100, ButtonWidth(), ButtonHeight());
+        connect(b, &QToolButton::clicked, this, [this, id] { clicked(id); });
+        m_buttons[i] = b;
+        applyButton(id);
+    }
+    // Prior and Next repeat while held: 400 ms, then every 100 ms.
+    for (TButtonID id : {tbbPrior, tbbNext})
+        m_buttons[id]->installEventFilter(this);
+    connect(&m_repeat, &QTimer::timeout, this, &TZCoreNavigator::repeatTick);
+}
+
+void TZCoreNavigator::clicked(TButtonID id)
+{
+    m_logic.ClickButton(id);
+}
+
+bool TZCoreNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *b = qobject_cast<QToolButton *>(watched);
+    if (b && (b == m_buttons[tbbPrior] || b == m_buttons[tbbNext])) {
+        if (event->type() == QEvent::MouseButtonPress && b->isEnabled()) {
+            m_repeating = b;
+            m_repeat.start(400);
+        } else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Hide
+                   || event->type() == QEvent::EnabledChange) {
+            m_repeat.stop();
+            m_repeating = nullptr;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TZCoreNavigator::repeatTick()
+{
+    m_repeat.setInterval(100);
+    if (!m_repeating || !m_repeating->isDown()) {
+        m_repeat.stop();
+        return;
+    }
+    const TButtonID id = TButtonID(m_repeating->property("Tag").toInt());
+    try {
+        m_logic.ClickButton(id);
+    } catch (...) {
+        m_repeat.stop();
+        m_repeating = nullptr;
+        throw;
+    }
+}
+
+void TZCoreNavigator::applyButton(TButtonID id)
+{
+    QToolButton *b = m_buttons[id];
+    const NavButton &s = m_logic.button(id);
+    QWidget *parent = s.attached ? this : nullptr;
+    if (b->parentWidget() != parent) {
+        b->setParent(parent);
+        if (parent)
+            b->show();
+    }
+    b->setText(s.caption);
+    b->setEnabled(s.enabled);
+    b->setAutoRaise(m_logic.Flat());
+    if (b->geometry() != s.bounds)
+        b->setGeometry(s.bounds);
+    const bool hasIcon = !b->icon().isNull();
+    Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon;
+    if (!hasIcon)
+        style = Qt::ToolButtonTextOnly;
+    else if (s.caption.isEmpty())
+        style = Qt::ToolButtonIconOnly;
+    else if (m_logic.Layout() == blGlyphTop || m_logic.Layout() == blGlyphBottom)
+        style = Qt::ToolButtonTextUnderIcon;
+    b->setToolButtonStyle(style);
+    b->setLayoutDirection(m_logic.Layout() == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TZCoreNavigator::navButtonsChanged()
+{
+    for (int i = 0; i < NavButtonCount; ++i)
+        if (m_buttons[i])
+            applyButton(TButtonID(i));
+}
+
+QPixmap TZCoreNavigator::glyphBitmap(const QString &resourceName)
+{
+    initGlyphResources();
+    return QPixmap(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
+}
+
+namespace {
+
+// Two pictures side by side (normal, disabled); the bottom-left pixel of
+// each picture gives its transparent colour.
+QIcon twoImageGlyph(const QPixmap &bitmap)
+{
+    QIcon icon;
+    if (bitmap.isNull())
+        return icon;
+    const int w = bitmap.width() / 2;
+    const QImage image = bitmap.toImage();
+    for (int half = 0; half < 2; ++half) {
+        QImage part = image.copy(half * w, 0, w, image.height()).convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = part.pixel(0, part.height() - 1);
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (part.pixel(x, y) == key)
+                    part.setPixel(x, y, qRgba(0, 0, 0, 0));
+        icon.addPixmap(QPixmap::fromImage(part), half ? QIcon::Disabled : QIcon::Normal);
+    }
+    return icon;
+}
+
+} // namespace
+
+void TZCoreNavigator::setImages(TZImageList *images)
+{
+    if (m_images) {
+        disconnect(m_images, &TZImageList::changed, this, &TZCoreNavigator::imagesChanged);
+        RemoveFreeNotification(m_images);
+    }
+    m_images = images;
+    if (images) {
+        FreeNotification(images);
+        connect(images, &TZImageList::changed, this, &TZCoreNavigator::imagesChanged);
+        for (int i = 0; i < NavButtonCount; ++i)
+            m_buttons[i]->setIcon(QIcon(images->image(i)));
+    } else {
+        for (int i = 0; i < NavButtonCount; ++i) {
+            const QPixmap bmp = glyphBitmap(zt3nav::glyphResource(TButtonID(i)));
+            m_buttons[i]->setIcon(twoImageGlyph(bmp));
+            m_buttons[i]->setIconSize(bmp.isNull() ? QSize(16, 16) : QSize(bmp.width() / 2, bmp.height()));
+        }
+    }
+    navButtonsChanged();
+}
+
+void TZCoreNavigator::imagesChanged()
+{
+    if (!m_images || sender() != m_images)
+        return;
+    for (int i = 0; i < NavButtonCount; ++i)
+        m_buttons[i]->setIcon(QIcon(m_images->image(i)));
+    navButtonsChanged();
+}
+
+void TZCoreNavigator::Notification(Component *component, Operation operation)
+{
+    if (operation == opRemove && m_images && component == m_images) {
+        m_images = nullptr;
+        setImages(nullptr);
+    }
+    Component::Notification(component, operation);
+}
+
+void TZCoreNavigator::Loaded()
+{
+    m_logic.Loaded(isDesigning() || isDestroying());
+}
+
+bool TZCoreNavigator::PerformHotKey(quint16 key, Qt::KeyboardModifiers shift)
+{
+    return m_logic.PerformHotKey(key, shift);
+}
+
+bool TZCoreNavigator::PerformHotKey(const QKeyEvent *event)
+{
+    const quint16 vk = zt3nav::virtualKeyFromQt(event->key());
+    return vk && m_logic.PerformHotKey(vk, event->modifiers());
+}
+
+void TZCoreNavigator::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    m_logic.LayoutButtons();
+}
+
+void TZCoreNavigator::childEvent(QChildEvent *event)
+{
+    QFrame::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        m_insertOrder.append(static_cast<QWidget *>(event->child()));
+    else if (event->removed())
+        m_insertOrder.removeAll(static_cast<QWidget *>(event->child()));
+}
+
+QList<QWidget *> TZCoreNavigator::extraControls() const
+{
+    QList<QWidget *> light, windowed;
+    for (const QPointer<QWidget> &w : m_insertOrder) {
+        if (!w || w->parentWidget() != this || w->isWindow())
+            continue;
+        if (std::find(m_buttons.begin(), m_buttons.end(), w.data()) != m_buttons.end())
+            continue;
+        // Speed buttons and labels are the lightweight controls.
+        if (qobject_cast<QToolButton *>(w) || qobject_cast<QLabel *>(w))
+            light.append(w);
+        else
+            windowed.append(w);
+    }
+    return light + windowed;
+}
+
+int TZCoreNavigator::navClientWidth() const
+{
+    return contentsRect().width();
+}
+
+QList<QSize> TZCoreNavigator::navExtraSizes() const
+{
+    QList<QSize> sizes;
+    const QList<QWidget *> extras = extraControls();
+    for (QWidget *w : extras)
+        sizes.append(w->size());
+    return sizes;
+}
+
+void TZCoreNavigator::navPlaceExtra(qsizetype index, const QRect &bounds)
+{
+    const QList<QWidget *> extras = extraControls();
+    if (index < extras.size())
+        extras[index]->setGeometry(bounds);
+}
+
+void TZCoreNavigator::navSetHeight(int height)
+{
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+void TZCoreNavigator::navRecreateWindow()
+{
+    update();
+}
+
+bool TZCoreNavigator::navEnabled() const
+{
+    return isEnabled();
+}
+
+bool TZCoreNavigator::navBeforeAction()
+{
+    QWidget *form = window();
+    if (!form || form == this)
+        return false;
+    m_rememberedControl = form->focusWidget();
+    if (OnExit)
+        OnExit(m_rememberedControl.data());
+    // Data-aware controls flush their value here once the data core exists.
+    return true;
+}
+
+void TZCoreNavigator::navFocusActiveControl()
+{
+    if (m_activeControl && m_activeControl->isEnabled() && m_activeControl->isVisible()
+        && m_activeControl->focusPolicy() != Qt::NoFocus)
+        m_activeControl->setFocus();
+}
+
+void TZCoreNavigator::navCloseParentForm()
+{
+    QWidget *form = window();
+    if (form && form != this)
+        form->close();
+}
+
+bool TZCoreNavigator::navConfirm(const QString &text, bool okCancel)
+{
+    const dialogs::Buttons buttons = okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                              : (QMessageBox::Yes | QMessageBox::No);
+    const dialogs::Answer a = dialogs::show(dialogs::Kind::Confirmation, text, buttons, this);
+    return a == QMessageBox::Ok || a == QMessageBox::Yes;
+}
+
+void TZCoreNavigator::navBusyCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
