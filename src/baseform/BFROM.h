@@ -97,6 +97,17 @@ public:
     // Launched by the menu launcher: six or more command-line parameters.
     static bool launched();
 
+    // The window procedure's launcher step: WM_SETAP acts on wParam (0 end
+    // the application without the close question, 1 minimize, 2 and 3
+    // restore, 4 re-align and repaint the panel grids; others nothing).
+    // Returns false: the message still goes on to the normal processing.
+    // nativeEvent calls it for the X11 ClientMessage; without a window
+    // system a caller passes launcher::WM_SETAP() itself.
+    bool WndProc(quint32 message, quint64 wParam);
+    // The window class name applied at the last window creation (empty: the
+    // platform's default).
+    QString windowClassName() const { return m_windowClassName; }
+
     // Components of the definition (owned by the form).
     TZCoreNavigator *NAV = nullptr;
     QFrame *panTitle = nullptr;
@@ -142,8 +153,8 @@ protected:
     virtual void setupDerivedUi() {}
     // The window-creation steps; run each time the native window is created.
     virtual void windowCreated();
-    // The launcher commands (WM_SETAP wParam 0 to 4); other values do nothing.
-    virtual void launcherCommand(quint32 wParam);
+    // The application-server set-up of the first form (last creation step).
+    virtual void SetUpServerBroker();
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -158,5 +169,8 @@ private:
     std::unique_ptr<Ui::fmBase> m_ui;
     bool m_created = false;
     bool m_ending = false;      // WM_SETAP 0: close without the close question
-    bool m_endLogged = false;
+    bool m_activating = false;  // FirstActivate running
+    QString m_windowClassName;
+    const QEvent *m_previewEvent = nullptr;  // the key press last offered, and where
+    QPointer<QWidget> m_previewReceiver;
 };
