@@ -1,0 +1,404 @@
+#include "controls/Zt3Ctrls.h"
+
+#include "platform/Cp950.h"
+#include "platform/StringList.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QValidator>
+#include <QWheelEvent>
+
+// --- FocusRecall
+
+int FocusRecall::s_depth = 0;
+
+void FocusRecall::recall(QWidget *control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    ++s_depth;
+    control->setFocus(Qt::OtherFocusReason);
+    --s_depth;
+}
+
+bool FocusRecall::isLeaving(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        return !active();
+    default:
+        return false;
+    }
+}
+
+void unbindRemovedSet(TStyleLink *link, Component *component, Component::Operation operation)
+{
+    if (operation != Component::opRemove || !link || !link->StyleSet())
+        return;
+    if (static_cast<Component *>(link->StyleSet()) == component)
+        link->setStyleSet(nullptr);
+}
+
+namespace {
+
+// The edit's letter case and its byte limit, for typed and pasted text alike.
+class EditRules : public QValidator {
+public:
+    explicit EditRules(TZCustomEdit *edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString &input, int &) const override
+    {
+        if (m_edit->CharCase() == TZCustomEdit::ecUpperCase)
+            input = input.toUpper();
+        else if (m_edit->CharCase() == TZCustomEdit::ecLowerCase)
+            input = input.toLower();
+        if (m_edit->MaxLength() > 0 && cp950::byteLength(input) > m_edit->MaxLength())
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    TZCustomEdit *m_edit;
+};
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void applyImeMode(QWidget *widget, int mode)
+{
+    widget->setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable && mode != imClose);
+}
+
+} // namespace
+
+// --- TZCustomEdit
+
+TZCustomEdit::TZCustomEdit(QWidget *parent) : QLineEdit(parent), Component(this, nullptr)
+{
+    init();
+}
+
+TZCustomEdit::TZCustomEdit(Component *owner, QWidget *parent) : QLineEdit(parent), Component(this, owner)
+{
+    init();
+}
+
+void TZCustomEdit::init()
+{
+    setValidator(new EditRules(this));
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void TZCustomEdit::setColor(TColor color)
+{
+    m_color = color;
+    applyBackgroundColor(this, color);
+}
+
+void TZCustomEdit::setMaxLength(int length)
+{
+    m_maxLength = qMax(0, length);
+    // Characters never outnumber bytes, so the character limit is a safe bound.
+    QLineEdit::setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+}
+
+void TZCustomEdit::setImeMode(int mode)
+{
+    m_imeMode = mode;
+    applyImeMode(this, mode);
+}
+
+bool TZCustomEdit::DoValid()
+{
+    bool canLeave = true;
+    if (OnValid)
+        OnValid(this, canLeave);
+    return canLeave;
+}
+
+void TZCustomEdit::Loaded()
+{
+    if (m_useDefaultIme) {
+        setImeMode(DefaultImeMode());
+        setImeName(DefaultImeName());
+    }
+}
+
+void TZCustomEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (m_tabOnEnter) {
+        if (isEnter(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            event->accept();
+            StepFocus(this, false);
+            return;
+        }
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            event->accept();
+            StepFocus(this, event->key() == Qt::Key_Up);
+            return;
+        }
+    }
+    const bool character = !event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!m_autoSkip || !character) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const EditSelection before = GetEditSelection(this);
+    const bool armed = before.end != m_maxLength && !text().isEmpty();
+    QLineEdit::keyPressEvent(event);
+    if (!armed)
+        return;
+    const EditSelection after = GetEditSelection(this);
+    if (after.start == after.end && after.end == m_maxLength && m_maxLength > 0)
+        StepFocus(this, false);
+}
+
+void TZCustomEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (OnEnter && FocusRecall::isLeaving(event->reason()))
+        OnEnter(this);
+}
+
+void TZCustomEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (FocusRecall::isLeaving(event->reason()))
+        leave();
+}
+
+void TZCustomEdit::leave()
+{
+    if (!text().isEmpty() && !isReadOnly() && !m_addChar.isNull() && m_maxLength != 0) {
+        const QString padded = LeftPad(text(), m_addChar, m_maxLength);
+        if (padded != text()) {
+            // Padding is not the user's edit, but it must not hide one either.
+            const bool modified = isModified();
+            setText(padded);
+            setModified(modified);
+        }
+    }
+    if (isDesigning() || isDestroying() || DoValid()) {
+        if (OnExit)
+            OnExit(this);
+        return;
+    }
+    FocusRecall::recall(this);
+}
+
+// --- TZCoreEdit
+
+TZCoreEdit::TZCoreEdit(QWidget *parent) : TZCustomEdit(parent), m_styleLink(std::make_unique<TStyleLink>(this)) {}
+
+TZCoreEdit::TZCoreEdit(Component *owner, QWidget *parent)
+    : TZCustomEdit(owner, parent), m_styleLink(std::make_unique<TStyleLink>(this))
+{
+}
+
+TZCoreEdit::~TZCoreEdit()
+{
+    Destroying();
+    m_styleLink.reset();
+}
+
+void TZCoreEdit::Notification(Component *component, Operation operation)
+{
+    TZCustomEdit::Notification(component, operation);
+    unbindRemovedSet(m_styleLink.get(), component, operation);
+}
+
+// --- TZCustomComboBox
+
+TZCustomComboBox::TZCustomComboBox(QWidget *parent) : QComboBox(parent), Component(this, nullptr)
+{
+    init();
+}
+
+TZCustomComboBox::TZCustomComboBox(Component *owner, QWidget *parent) : QComboBox(parent), Component(this, owner)
+{
+    init();
+}
+
+void TZCustomComboBox::init()
+{
+    m_itemValues = new StringList(this);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (lineEdit() && lineEdit()->isModified() && OnChange)
+            OnChange(this);
+    });
+}
+
+void TZCustomComboBox::setColor(TColor color)
+{
+    m_color = color;
+    applyBackgroundColor(this, color);
+}
+
+void TZCustomComboBox::setImeMode(int mode)
+{
+    m_imeMode = mode;
+    applyImeMode(this, mode);
+}
+
+QString TZCustomComboBox::SelectedValue() const
+{
+    const int index = currentIndex();
+    if (index >= 0 && index < m_itemValues->count())
+        return m_itemValues->at(index);
+    return {};
+}
+
+void TZCustomComboBox::SetReadOnly(bool on)
+{
+    if (on == m_isReadOnly)
+        return;
+    m_isReadOnly = on;
+    if (lineEdit()) {
+        lineEdit()->setReadOnly(on);
+        ReadOnlyChanged();
+    }
+}
+
+void TZCustomComboBox::ApplyReadOnly(bool on)
+{
+    if (lineEdit())
+        lineEdit()->setReadOnly(on);
+}
+
+bool TZCustomComboBox::DoValid()
+{
+    bool canLeave = true;
+    if (OnValid)
+        OnValid(this, canLeave);
+    return canLeave;
+}
+
+void TZCustomComboBox::showPopup()
+{
+    if (m_isReadOnly)
+        return;
+    if (OnDropDown)
+        OnDropDown(this);
+    QComboBox::showPopup();
+}
+
+void TZCustomComboBox::Loaded()
+{
+    if (m_useDefaultIme) {
+        setImeMode(DefaultImeMode());
+        setImeName(DefaultImeName());
+    }
+}
+
+bool TZCustomComboBox::event(QEvent *event)
+{
+    // A text field created later (editable again) takes the read-only state.
+    if (event->type() == QEvent::ChildPolished && lineEdit()
+        && static_cast<QChildEvent *>(event)->child() == lineEdit())
+        ApplyReadOnly(m_isReadOnly);
+    return QComboBox::event(event);
+}
+
+void TZCustomComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_tabOnEnter) {
+        if (isEnter(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            event->accept();
+            StepFocus(this, false);
+            return;
+        }
+        const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && plain && isEditable()) {
+            event->accept();
+            StepFocus(this, key == Qt::Key_Up);
+            return;
+        }
+    }
+    if (m_isReadOnly) {
+        // Keys that would change the selection of a read-only box.
+        const bool selecting = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+            || key == Qt::Key_PageDown || key == Qt::Key_F4
+            || (!isEditable() && (key == Qt::Key_Home || key == Qt::Key_End || !event->text().isEmpty()));
+        if (selecting) {
+            event->accept();
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TZCustomComboBox::wheelEvent(QWheelEvent *event)
+{
+    if (m_isReadOnly) {
+        event->accept();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+void TZCustomComboBox::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        EnabledChanged();
+}
+
+void TZCustomComboBox::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    if (OnEnter && FocusRecall::isLeaving(event->reason()))
+        OnEnter(this);
+}
+
+void TZCustomComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    if (!FocusRecall::isLeaving(event->reason()))
+        return;
+    if (isDesigning() || isDestroying() || DoValid()) {
+        if (OnExit)
+            OnExit(this);
+        return;
+    }
+    FocusRecall::recall(this);
+}
+
+// --- TZCoreComboBox
+
+TZCoreComboBox::TZCoreComboBox(QWidget *parent)
+    : TZCustomComboBox(parent), m_styleLink(std::make_unique<TStyleLink>(this))
+{
+}
+
+TZCoreComboBox::TZCoreComboBox(Component *owner, QWidget *parent)
+    : TZCustomComboBox(owner, parent), m_styleLink(std::make_unique<TStyleLink>(this))
+{
+}
+
+TZCoreComboBox::~TZCoreComboBox()
+{
+    Destroying();
+    m_styleLink.reset();
+}
+
+void TZCoreComboBox::Notification(Component *component, Operation operation)
+{
+    TZCustomComboBox::Notification(component, operation);
+    unbindRemovedSet(m_styleLink.get(), component, operation);
+}

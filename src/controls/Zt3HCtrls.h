@@ -1,0 +1,54 @@
+// The styled label in three layers (custom, core with its "StyleLink",
+// published). GUI thread only.
+#pragma once
+
+#include "controls/Zt3StyleSet.h"
+#include "platform/Component.h"
+
+#include <QLabel>
+
+#include <memory>
+
+class TZCustomLabel : public QLabel, public Component {
+    Q_OBJECT
+    Q_PROPERTY(quint32 Color READ Color WRITE setColor)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
+public:
+    explicit TZCustomLabel(QWidget *parent = nullptr);
+    TZCustomLabel(Component *owner, QWidget *parent);
+
+    TColor Color() const { return m_color; }
+    // The background colour; a transparent label keeps it without painting it.
+    void setColor(TColor color);
+    bool Transparent() const { return m_transparent; }
+    void setTransparent(bool on);
+
+private:
+    TColor m_color = clBtnFace;
+    bool m_transparent = false;
+};
+
+class TZCoreLabel : public TZCustomLabel {
+    Q_OBJECT
+    Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
+public:
+    explicit TZCoreLabel(QWidget *parent = nullptr);
+    TZCoreLabel(Component *owner, QWidget *parent);
+    ~TZCoreLabel() override;
+
+    TStyleLink *StyleLink() const { return m_styleLink.get(); }
+    void setStyleLink(TStyleLink *link) { m_styleLink->Assign(link); }
+
+protected:
+    void Notification(Component *component, Operation operation) override;
+
+private:
+    std::unique_ptr<TStyleLink> m_styleLink;
+};
+
+class TZLabel : public TZCoreLabel {
+    Q_OBJECT
+public:
+    explicit TZLabel(QWidget *parent = nullptr) : TZCoreLabel(parent) {}
+    TZLabel(Component *owner, QWidget *parent) : TZCoreLabel(owner, parent) {}
+};
