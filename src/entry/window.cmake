@@ -12,9 +12,11 @@ configure_file(${rvx_entry_res}/Help.txt.in ${CMAKE_CURRENT_BINARY_DIR}/entryres
 add_library(rvx_entry_widgets STATIC
   ${rvx_entry_dir}/Help.cpp ${rvx_entry_dir}/Help.h
   ${rvx_entry_dir}/WindowFonts.cpp ${rvx_entry_dir}/WindowFonts.h
+  ${rvx_entry_dir}/MaskEditWidget.cpp ${rvx_entry_dir}/MaskEditWidget.h
+  ${rvx_entry_dir}/DetailGridWidget.cpp ${rvx_entry_dir}/DetailGridWidget.h
 )
 set_target_properties(rvx_entry_widgets PROPERTIES AUTOUIC_SEARCH_PATHS ${rvx_forms})
-target_link_libraries(rvx_entry_widgets PUBLIC rvx_platform_widgets Qt6::Widgets)
+target_link_libraries(rvx_entry_widgets PUBLIC rvx_entry rvx_platform_widgets Qt6::Widgets)
 qt_add_resources(rvx_entry_widgets rvx_entry_texts
   PREFIX /entry
   BASE ${CMAKE_CURRENT_BINARY_DIR}/entryres
