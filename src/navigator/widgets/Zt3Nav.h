@@ -62,6 +62,7 @@ public:
     void setHotKeyUse(bool on) { m_logic.setHotKeyUse(on); }
     TVisibleButtons VisibleButtons() const { return m_logic.VisibleButtons(); }
     void setVisibleButtons(TVisibleButtons v) { m_logic.setVisibleButtons(v); }
+    void setVisibleButtons(int bits) { setVisibleButtonsBits(bits); }  // for uic
     int VisibleButtonsBits() const { return m_logic.VisibleButtons().toInt(); }
     void setVisibleButtonsBits(int bits) { m_logic.setVisibleButtons(TVisibleButtons(quint16(bits))); }
     bool ConfirmDelete() const { return m_logic.ConfirmDelete(); }

@@ -1,0 +1,432 @@
+// The navigator without a window: captions, hot keys, settings and their
+// persisted defaults, setter effects, the click sequence and data modes.
+#include "navigator/NavigatorLogic.h"
+#include "platform/Exceptions.h"
+
+#include <QTest>
+
+using IdList = QList<int>;
+
+namespace {
+
+// A panel stand-in that counts layout passes and records what it is asked.
+struct Panel : NavHost {
+    int width = 800;
+    bool enabled = true;
+    mutable int passes = 0;
+    int recreated = 0;
+    int closed = 0;
+    int height = -1;
+    int navClientWidth() const override
+    {
+        ++passes;
+        return width;
+    }
+    void navSetHeight(int h) override { height = h; }
+    void navRecreateWindow() override { ++recreated; }
+    bool navEnabled() const override { return enabled; }
+    void navCloseParentForm() override { ++closed; }
+};
+
+// Records every event of a navigator as "before:id", "after:id", "done:id", "mode:m".
+struct EventLog {
+    QStringList events;
+    explicit EventLog(NavigatorLogic &nav)
+    {
+        nav.BeforeActive = [this](QObject *, TButtonID id, bool &) { events << QStringLiteral("before:%1").arg(id); };
+        nav.AfterActive = [this](QObject *, TButtonID id) { events << QStringLiteral("after:%1").arg(id); };
+        nav.OnDone = [this](QObject *, TButtonID id) { events << QStringLiteral("done:%1").arg(id); };
+        nav.OnDBModeChange = [this](QObject *, TDBMode m) { events << QStringLiteral("mode:%1").arg(m); };
+    }
+};
+
+QList<bool> enabledStates(const NavigatorLogic &nav)
+{
+    QList<bool> states;
+    for (int id = 0; id < NavButtonCount; ++id)
+        states << nav.button(TButtonID(id)).enabled;
+    return states;
+}
+
+} // namespace
+
+class TestNavLogic : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void captionText_data();
+    void captionText();
+    void captionsFollowShowCaptionAndShowHotKey();
+    void hotKeys_data();
+    void hotKeys();
+    void settingsOmitPersistedDefaults();
+    void settingsRoundTrip();
+    void settersRunLayoutPass_data();
+    void settersRunLayoutPass();
+    void refreshWithoutDataSource_data();
+    void refreshWithoutDataSource();
+    void clickSequence_data();
+    void clickSequence();
+    void errorRestoresEnabledStates();
+    void silentAbortPassesUntouched();
+    void errorInOnDonePassesUnchanged();
+    void clickFromOnDone();
+    void dbMode();
+};
+
+void TestNavLogic::captionText_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("showHotKey");
+    QTest::addColumn<int>("hotKey");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("add F9") << int(tbbAdd) << true << 120 << u"新增F9"_qs;
+    QTest::newRow("first Shift+F7") << int(tbbFirst) << true << 8310 << u"首筆Shift+F7"_qs;
+    QTest::newRow("prefix order") << int(tbbHelp) << true << (0xE000 | 112) << u"輔助Shift+Ctrl+Alt+F1"_qs;
+    QTest::newRow("Ctrl+letter") << int(tbbOK) << true << (0x4000 | 'S') << u"確認Ctrl+S"_qs;
+    QTest::newRow("F12") << int(tbbClose) << true << 123 << u"結束F12"_qs;
+    QTest::newRow("no hot key") << int(tbbExecQuery) << true << 0 << u"執行查詢"_qs;
+    QTest::newRow("hot key text off") << int(tbbAdd) << false << 120 << u"新增"_qs;
+}
+
+void TestNavLogic::captionText()
+{
+    QFETCH(int, id);
+    QFETCH(bool, showHotKey);
+    QFETCH(int, hotKey);
+    QFETCH(QString, caption);
+    QCOMPARE(zt3nav::composeCaption(TButtonID(id), showHotKey, quint16(hotKey)), caption);
+}
+
+void TestNavLogic::captionsFollowShowCaptionAndShowHotKey()
+{
+    NavigatorLogic nav;
+    QCOMPARE(nav.button(tbbModify).caption, u"更正"_qs);
+
+    nav.setShowHotKey(true);
+    QCOMPARE(nav.button(tbbAdd).caption, u"新增F9"_qs);
+    QCOMPARE(nav.button(tbbLast).caption, u"尾筆Shift+F8"_qs);
+
+    // A later hot-key change leaves the caption until ShowCaption/ShowHotKey change.
+    nav.HotKey().setAdd(122);
+    QCOMPARE(nav.button(tbbAdd).caption, u"新增F9"_qs);
+
+    nav.setShowCaption(false);
+    QCOMPARE(nav.button(tbbAdd).caption, QString());
+    // ShowHotKey while ShowCaption is false changes no caption...
+    nav.setShowHotKey(false);
+    nav.setShowHotKey(true);
+    QCOMPARE(nav.button(tbbAdd).caption, QString());
+    // ...a later ShowCaption composes with the current hot key.
+    nav.setShowCaption(true);
+    QCOMPARE(nav.button(tbbAdd).caption, u"新增F11"_qs);
+}
+
+void TestNavLogic::hotKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<IdList>("hidden");
+    QTest::addColumn<IdList>("disabled");
+    QTest::addColumn<bool>("deleteOnF9");  // give tbbDelete the hot key F9 too
+    QTest::addColumn<bool>("hotKeyUse");
+    QTest::addColumn<int>("clicked");      // -1: no click, false returned
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("F9 add") << 120 << none << IdList{} << IdList{} << false << true << int(tbbAdd);
+    QTest::newRow("F9 add hidden") << 120 << none << IdList{tbbAdd} << IdList{} << false << true << -1;
+    QTest::newRow("F9 add disabled") << 120 << none << IdList{} << IdList{tbbAdd} << false << true << -1;
+    QTest::newRow("Shift+F7 first") << 118 << int(Qt::ShiftModifier) << IdList{} << IdList{} << false << true << int(tbbFirst);
+    QTest::newRow("F7 prior") << 118 << none << IdList{} << IdList{} << false << true << int(tbbPrior);
+    QTest::newRow("Ctrl+F7 nothing") << 118 << int(Qt::ControlModifier) << IdList{} << IdList{} << false << true << -1;
+    QTest::newRow("keypad flag ignored") << 120 << int(Qt::KeypadModifier) << IdList{} << IdList{} << false << true << int(tbbAdd);
+    QTest::newRow("F1 help not shown") << 112 << none << IdList{} << IdList{} << false << true << -1;
+    QTest::newRow("HotKeyUse false") << 120 << none << IdList{} << IdList{} << false << false << -1;
+    QTest::newRow("same key, lower id wins") << 120 << none << IdList{} << IdList{} << true << true << int(tbbAdd);
+    QTest::newRow("same key, lower hidden") << 120 << none << IdList{tbbAdd} << IdList{} << true << true << int(tbbDelete);
+    QTest::newRow("same key, lower disabled") << 120 << none << IdList{} << IdList{tbbAdd} << true << true << int(tbbDelete);
+}
+
+void TestNavLogic::hotKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(IdList, hidden);
+    QFETCH(IdList, disabled);
+    QFETCH(bool, deleteOnF9);
+    QFETCH(bool, hotKeyUse);
+    QFETCH(int, clicked);
+
+    NavigatorLogic nav;
+    TVisibleButtons visible = nav.VisibleButtons();
+    for (int id : hidden)
+        visible = visible.without(TButtonID(id));
+    nav.setVisibleButtons(visible);
+    for (int id : disabled)
+        nav.setButtonEnabled(TButtonID(id), false);
+    if (deleteOnF9)
+        nav.HotKey().setDelete(120);
+    nav.setHotKeyUse(hotKeyUse);
+    IdList done;
+    nav.OnDone = [&](QObject *, TButtonID id) { done << id; };
+
+    QCOMPARE(nav.PerformHotKey(quint16(key), Qt::KeyboardModifiers(modifiers)), clicked >= 0);
+    QCOMPARE(done, clicked >= 0 ? IdList{clicked} : IdList{});
+}
+
+void TestNavLogic::settingsOmitPersistedDefaults()
+{
+    NavigatorLogic nav;
+    QVariantMap s;
+    nav.writeSettings(s);
+    QStringList expected{"ButtonHeight", "VisibleButtons"};
+    for (const QString &name : TZNavHotKey::propertyNames())
+        expected << "HotKey." + name;
+    QStringList keys = s.keys();
+    keys.sort();
+    expected.sort();
+    QCOMPARE(keys, expected);
+    QCOMPARE(s.value("ButtonHeight").toInt(), 25);
+    QCOMPARE(s.value("HotKey.First").toInt(), 8310);
+
+    // A ButtonHeight of 22 is the persisted default: not written, restored as 25.
+    nav.setButtonHeight(22);
+    nav.setVisibleButtons(TVisibleButtons());
+    s.clear();
+    nav.writeSettings(s);
+    QVERIFY(!s.contains("ButtonHeight"));
+    QCOMPARE(s.value("VisibleButtons"), QVariant(0));
+    NavigatorLogic restored;
+    restored.readSettings(s);
+    QCOMPARE(restored.ButtonHeight(), 25);
+    QCOMPARE(restored.VisibleButtons(), TVisibleButtons());
+}
+
+void TestNavLogic::settingsRoundTrip()
+{
+    NavigatorLogic nav;
+    nav.setAutoSize(true);
+    nav.setShowHotKey(true);
+    nav.setButtonWidth(112);
+    nav.setButtonHeight(30);
+    nav.setFlat(false);
+    nav.setLayout(blGlyphTop);
+    nav.setHotKeyUse(false);
+    nav.setConfirmDelete(false);
+    nav.setControlSize(true);
+    nav.setQueryParam("AND 1=1");
+    nav.HotKey().setCancel(27);
+    nav.setVisibleButtons(TVisibleButtons{tbbHelp, tbbClose});
+    QVariantMap s;
+    nav.writeSettings(s);
+
+    NavigatorLogic back;
+    back.readSettings(s);
+    QCOMPARE(back.AutoSize(), true);
+    QCOMPARE(back.ShowHotKey(), true);
+    QCOMPARE(back.ButtonWidth(), 112);
+    QCOMPARE(back.ButtonHeight(), 30);
+    QCOMPARE(back.Flat(), false);
+    QCOMPARE(back.Layout(), blGlyphTop);
+    QCOMPARE(back.HotKeyUse(), false);
+    QCOMPARE(back.ConfirmDelete(), false);
+    QCOMPARE(back.ControlSize(), true);
+    QCOMPARE(back.QueryParam(), QString("AND 1=1"));
+    QCOMPARE(back.HotKey().Cancel(), quint16(27));
+    QCOMPARE(back.VisibleButtons(), (TVisibleButtons{tbbHelp, tbbClose}));
+    QCOMPARE(back.button(tbbAdd).caption, u"新增F9"_qs);
+    QVERIFY(!back.isShown(tbbAdd));
+    QVERIFY(back.isShown(tbbHelp));
+}
+
+void TestNavLogic::settersRunLayoutPass_data()
+{
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<bool>("pass");
+    QTest::newRow("ButtonWidth changed") << "ButtonWidth=100" << true;
+    QTest::newRow("ButtonWidth same") << "ButtonWidth=90" << false;
+    QTest::newRow("ButtonHeight changed") << "ButtonHeight=30" << true;
+    QTest::newRow("ControlSize true") << "ControlSize=1" << true;
+    QTest::newRow("AutoSize true") << "AutoSize=1" << true;
+    QTest::newRow("Flat changed") << "Flat=0" << true;
+    QTest::newRow("VisibleButtons changed") << "VisibleButtons=1" << true;
+    QTest::newRow("VisibleButtons same") << "VisibleButtons=16174" << false;
+    QTest::newRow("Layout") << "Layout=2" << false;
+    QTest::newRow("HotKeyUse") << "HotKeyUse=0" << false;
+    QTest::newRow("ShowCaption") << "ShowCaption=0" << false;
+}
+
+void TestNavLogic::settersRunLayoutPass()
+{
+    QFETCH(QString, setter);
+    QFETCH(bool, pass);
+    Panel panel;
+    NavigatorLogic nav(&panel);
+    const QString name = setter.section('=', 0, 0);
+    const int v = setter.section('=', 1).toInt();
+    if (name == "ButtonWidth") nav.setButtonWidth(v);
+    else if (name == "ButtonHeight") nav.setButtonHeight(v);
+    else if (name == "ControlSize") nav.setControlSize(v);
+    else if (name == "AutoSize") nav.setAutoSize(v);
+    else if (name == "Flat") nav.setFlat(v);
+    else if (name == "VisibleButtons") nav.setVisibleButtons(TVisibleButtons(quint16(v)));
+    else if (name == "Layout") nav.setLayout(TButtonLayout(v));
+    else if (name == "HotKeyUse") nav.setHotKeyUse(v);
+    else if (name == "ShowCaption") nav.setShowCaption(v);
+    QCOMPARE(panel.passes, pass ? 1 : 0);
+    QCOMPARE(panel.recreated, name == "Flat" ? 1 : 0);
+
+    // Switching ControlSize or AutoSize off stores without a pass.
+    if (name == "ControlSize" || name == "AutoSize") {
+        name == "ControlSize" ? nav.setControlSize(false) : nav.setAutoSize(false);
+        QCOMPARE(panel.passes, 1);
+    }
+}
+
+void TestNavLogic::refreshWithoutDataSource_data()
+{
+    QTest::addColumn<bool>("navigatorEnabled");
+    QTest::addColumn<bool>("helpBefore");
+    QTest::newRow("enabled") << true << true;
+    QTest::newRow("enabled, help disabled before") << true << false;
+    QTest::newRow("navigator disabled") << false << true;
+}
+
+void TestNavLogic::refreshWithoutDataSource()
+{
+    QFETCH(bool, navigatorEnabled);
+    QFETCH(bool, helpBefore);
+    Panel panel;
+    panel.enabled = navigatorEnabled;
+    NavigatorLogic nav(&panel);
+    EventLog log(nav);
+    nav.setButtonEnabled(tbbHelp, helpBefore);
+    nav.Loaded();
+
+    QList<bool> expected(NavButtonCount, false);
+    expected[tbbHelp] = helpBefore;  // never touched
+    expected[tbbClose] = navigatorEnabled;
+    QCOMPARE(enabledStates(nav), expected);
+    QCOMPARE(nav.DBMode(), dmBrowse);
+    QCOMPARE(log.events, QStringList());
+}
+
+void TestNavLogic::clickSequence_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("closed");
+    QTest::newRow("help") << int(tbbHelp) << true << QStringList{"after:0", "done:0"} << 0;
+    QTest::newRow("close") << int(tbbClose) << true << QStringList{"after:13", "done:13"} << 1;
+    QTest::newRow("disabled help") << int(tbbHelp) << false << QStringList{} << 0;
+    QTest::newRow("disabled close") << int(tbbClose) << false << QStringList{} << 0;
+    // An action that needs a core does nothing without one; the click still refreshes and ends.
+    QTest::newRow("OK without core") << int(tbbOK) << true << QStringList{"done:5"} << 0;
+    QTest::newRow("delete without core") << int(tbbDelete) << true << QStringList{"done:3"} << 0;
+    QTest::newRow("disabled OK") << int(tbbOK) << false << QStringList{} << 0;
+}
+
+void TestNavLogic::clickSequence()
+{
+    QFETCH(int, id);
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, events);
+    QFETCH(int, closed);
+    Panel panel;
+    NavigatorLogic nav(&panel);
+    nav.setVisibleButtons(TVisibleButtons(quint16(0x3FFF)));
+    EventLog log(nav);
+    nav.setButtonEnabled(TButtonID(id), enabled);
+    const QList<bool> before = enabledStates(nav);
+
+    nav.ClickButton(TButtonID(id));
+    QCOMPARE(log.events, events);
+    QCOMPARE(panel.closed, closed);
+    QCOMPARE(nav.DBMode(), dmBrowse);
+    if (!enabled) {
+        QCOMPARE(enabledStates(nav), before);
+    } else {
+        // The refresh ran: only close (and help, untouched) stay enabled.
+        QCOMPARE(nav.button(tbbOK).enabled, false);
+        QCOMPARE(nav.button(tbbClose).enabled, true);
+        QCOMPARE(nav.button(tbbHelp).enabled, id == tbbHelp || before[tbbHelp]);
+    }
+}
+
+void TestNavLogic::errorRestoresEnabledStates()
+{
+    NavigatorLogic nav;
+    nav.setButtonEnabled(tbbAdd, false);
+    const QList<bool> before = enabledStates(nav);
+    EventLog log(nav);
+    nav.AfterActive = [&](QObject *, TButtonID) {
+        nav.setButtonEnabled(tbbClose, false);
+        nav.setButtonEnabled(tbbAdd, true);
+        throw EInvalidOperation("handler failed");
+    };
+    QVERIFY_THROWS_EXCEPTION(EInvalidOperation, nav.ClickButton(tbbHelp));
+    QCOMPARE(enabledStates(nav), before);
+    QCOMPARE(log.events, QStringList{"done:0"});
+}
+
+void TestNavLogic::silentAbortPassesUntouched()
+{
+    NavigatorLogic nav;
+    EventLog log(nav);
+    nav.AfterActive = [&](QObject *, TButtonID) {
+        nav.setButtonEnabled(tbbClose, false);
+        throw EAbort("");
+    };
+    QVERIFY_THROWS_EXCEPTION(EAbort, nav.ClickButton(tbbHelp));
+    QCOMPARE(nav.button(tbbClose).enabled, false);  // not restored
+    QCOMPARE(log.events, QStringList());             // no OnDone
+}
+
+void TestNavLogic::errorInOnDonePassesUnchanged()
+{
+    NavigatorLogic nav;
+    int done = 0;
+    nav.OnDone = [&](QObject *, TButtonID) {
+        ++done;
+        throw EListError("done failed");
+    };
+    QVERIFY_THROWS_EXCEPTION(EListError, nav.ClickButton(tbbClose));
+    QCOMPARE(done, 1);
+}
+
+void TestNavLogic::clickFromOnDone()
+{
+    Panel panel;
+    NavigatorLogic nav(&panel);
+    nav.setVisibleButtons(TVisibleButtons(quint16(0x3FFF)));
+    EventLog log(nav);
+    auto record = nav.OnDone;
+    nav.OnDone = [&](QObject *s, TButtonID id) {
+        record(s, id);
+        if (id == tbbHelp)
+            nav.ClickButton(tbbClose);
+    };
+    nav.ClickButton(tbbHelp);
+    QCOMPARE(log.events, (QStringList{"after:0", "done:0", "after:13", "done:13"}));
+    QCOMPARE(panel.closed, 1);
+}
+
+void TestNavLogic::dbMode()
+{
+    NavigatorLogic nav;
+    EventLog log(nav);
+    nav.SetDBMode(dmBrowse);
+    QCOMPARE(log.events, QStringList());
+
+    nav.SetDBMode(dmModify);
+    for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast, tbbDelete})
+        QVERIFY2(!nav.button(id).enabled, qPrintable(QString::number(id)));
+    QVERIFY(nav.button(tbbAdd).enabled);
+    nav.SetDBMode(dmModify);
+    nav.SetDBMode(dmQuery);
+    QCOMPARE(nav.DBMode(), dmQuery);
+    QCOMPARE(log.events, (QStringList{"mode:2", "mode:4"}));
+}
+
+QTEST_GUILESS_MAIN(TestNavLogic)
+#include "tst_navlogic.moc"
