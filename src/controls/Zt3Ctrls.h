@@ -46,6 +46,8 @@ class TZCustomEdit : public QLineEdit, public Component {
     Q_OBJECT
     Q_PROPERTY(quint32 Color READ Color WRITE setColor)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE setMaxLength)
+    // Qt's own name for the limit leads to the same byte rule.
+    Q_PROPERTY(int maxLength READ MaxLength WRITE setMaxLength)
     Q_PROPERTY(TEditCharCase CharCase READ CharCase WRITE setCharCase)
     Q_PROPERTY(int ImeMode READ ImeMode WRITE setImeMode)
     Q_PROPERTY(QString ImeName READ ImeName WRITE setImeName)
