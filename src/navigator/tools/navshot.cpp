@@ -16,12 +16,12 @@ int main(int argc, char **argv)
     QFont font(QStringLiteral("新細明體"));
     font.setPixelSize(16);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("navigator.png");
-    const int width = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 790;
+    const int width = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 890;
 
     TZCoreNavigator nav;
     nav.setFont(font);
     nav.setWindowTitle(QStringLiteral("TZCoreNavigator"));
-    nav.setButtonWidth(112);
+    nav.setButtonWidth(126);
     nav.setAutoSize(true);
     nav.setShowHotKey(true);
     nav.setVisibleButtons(TVisibleButtons(quint16(0x3FFF)));

@@ -235,7 +235,9 @@ void TZCoreNavigator::childEvent(QChildEvent *event)
     if (event->added() && event->child()->isWidgetType())
         m_insertOrder.append(static_cast<QWidget *>(event->child()));
     else if (event->removed())
-        m_insertOrder.removeAll(static_cast<QWidget *>(event->child()));
+        m_insertOrder.removeIf([child = event->child()](const QPointer<QWidget> &w) {
+            return !w || w.data() == child;
+        });
 }
 
 QList<QWidget *> TZCoreNavigator::extraControls() const

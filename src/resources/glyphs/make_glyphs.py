@@ -51,19 +51,16 @@ class Pic:
                 if math.hypot(px - (x0 + t * dx), py - (y0 + t * dy)) <= width / 2:
                     self.set(x, y, c)
 
-    def triangle(self, apex_x, base_x, top, bottom, fill, edge):
-        """A horizontal arrow head: apex column, base column, rows top..bottom."""
-        mid = (top + bottom) / 2
-        half = (bottom - top) / 2
-        step = 1 if base_x > apex_x else -1
-        n = abs(base_x - apex_x)
+    def triangle(self, apex_x, top, bottom, fill, edge, right=False):
+        """An arrow head over rows top..bottom (an even count), growing one row
+        up and down per column from its two-row apex; points left unless right."""
+        n = (bottom - top + 1) // 2 - 1
+        c0 = top + n
         for i in range(n + 1):
-            x = apex_x + i * step
-            h = half * i / n
-            ys = [y for y in range(top, bottom + 1) if abs(y - mid) <= h + 0.01]
-            for y in ys:
-                edge_px = i == n or y in (ys[0], ys[-1]) or i == 0
-                self.set(x, y, edge if edge_px else fill)
+            x = apex_x - i if right else apex_x + i
+            for y in range(c0 - i, c0 + 2 + i):
+                on_edge = i in (0, n) or y in (c0 - i, c0 + 1 + i)
+                self.set(x, y, edge if on_edge else fill)
 
     def bar(self, x, top, bottom, fill, edge):
         for y in range(top, bottom + 1):
@@ -110,15 +107,15 @@ QUESTION = [
 ]
 
 
-def magnifier(p, cx, cy, r):
+def magnifier(p, cx, cy, r, handle=4.2):
     p.disk(cx, cy, r + 0.9, K)
     p.disk(cx, cy, r, C)
     p.set(int(cx - r / 2), int(cy - r / 2), W)
     p.set(int(cx - r / 2) + 1, int(cy - r / 2), W)
     p.set(int(cx - r / 2), int(cy - r / 2) + 1, W)
     hx, hy = cx + r * 0.72, cy + r * 0.72
-    p.line(hx, hy, hx + 4.2, hy + 4.2, K, 3.2)
-    p.line(hx + 0.8, hy + 0.8, hx + 3.8, hy + 3.8, O, 1.2)
+    p.line(hx, hy, hx + handle, hy + handle, K, 3.2)
+    p.line(hx + 0.8, hy + 0.8, hx + handle - 0.4, hy + handle - 0.4, O, 1.2)
 
 
 def draw(name):
@@ -158,18 +155,18 @@ def draw(name):
     elif name == "ENTERQUERY":
         magnifier(p, 6.5, 6.5, 4.3)
     elif name == "EXECQUERY":
-        magnifier(p, 5.5, 5.5, 3.6)
-        p.triangle(15, 9, 8, 15, L, G)
+        magnifier(p, 5.5, 5.5, 3.6, handle=2.6)
+        p.triangle(15, 6, 15, L, G, right=True)
     elif name == "PRIOR":
-        p.triangle(4, 11, 3, 12, B, N)
+        p.triangle(5, 2, 13, B, N)
     elif name == "NEXT":
-        p.triangle(11, 4, 3, 12, B, N)
+        p.triangle(10, 2, 13, B, N, right=True)
     elif name == "FIRST":
-        p.bar(2, 3, 12, B, N)
-        p.triangle(6, 13, 3, 12, B, N)
+        p.bar(2, 2, 13, B, N)
+        p.triangle(6, 2, 13, B, N)
     elif name == "LAST":
-        p.bar(11, 3, 12, B, N)
-        p.triangle(9, 2, 3, 12, B, N)
+        p.triangle(9, 2, 13, B, N, right=True)
+        p.bar(11, 2, 13, B, N)
     elif name == "CANCEL":
         p.disk(8, 8, 7.4, M)
         p.disk(8, 8, 6.6, R)
