@@ -193,9 +193,16 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         throw EInOutError(QStringLiteral("無法寫入檔案「%1」：檔案唯讀或不是一般檔案").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered flush can lose a short write (a full disk, a
+    // size limit) without reporting it, and commit would then move a
+    // truncated file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("無法寫入檔案「%1」：%2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw EInOutError(QStringLiteral("無法寫入檔案「%1」：寫入不完整（磁碟已滿或無法寫入）").arg(path));
+    }
+    if (!file.commit())
         throw EInOutError(QStringLiteral("無法寫入檔案「%1」：%2").arg(path, file.errorString()));
 }
 
