@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 
 namespace {
 
@@ -50,18 +51,20 @@ constexpr HotKeySetting BaseHotKeys[] = {
 const QString StyleFontName = QStringLiteral("細明體");
 constexpr int StyleFontPoints = 14;
 
-// WM_SETAP on this form: a terminate also lets the form close without the
-// close question.
+// WM_SETAP on this form. The end of the application comes after the
+// current message (quitting inside the platform's native-event dispatch
+// closes windows under it) and lets the form close without the close question.
 class FormSetApTarget : public WidgetSetApTarget {
 public:
-    FormSetApTarget(QWidget *form, bool &ending) : WidgetSetApTarget(form), m_ending(ending) {}
+    FormSetApTarget(QWidget *form, bool &ending) : WidgetSetApTarget(form), m_form(form), m_ending(ending) {}
     void terminateApplication() override
     {
         m_ending = true;
-        WidgetSetApTarget::terminateApplication();
+        QTimer::singleShot(0, qApp, [form = m_form] { WidgetSetApTarget(form).terminateApplication(); });
     }
 
 private:
+    QPointer<QWidget> m_form;
     bool &m_ending;
 };
 
@@ -106,10 +109,10 @@ void TfmBase::create()
     TrovSplitter1->setStretchFactor(1, 1);
     TrovSplitter1->handle(1)->setCursor(Qt::SplitHCursor);
     setupNavigator();
-    // Centred on the screen, opens maximized.
+    // Centred on the screen; opens maximized (setVisible), which also keeps
+    // the native window from being created before the form is shown.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    setWindowState(windowState() | Qt::WindowMaximized);
 
     setupDerivedUi();
 
@@ -410,6 +413,16 @@ bool TfmBase::WndProc(quint32 message, quint64 wParam)
     FormSetApTarget target(this, m_ending);
     launcher::HandleSetAp(message, wParam, target);
     return false;  // every message goes on to the normal processing
+}
+
+void TfmBase::setVisible(bool visible)
+{
+    if (visible && !m_shownOnce) {
+        m_shownOnce = true;
+        if (OpenMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QWidget::setVisible(visible);
 }
 
 bool TfmBase::event(QEvent *event)

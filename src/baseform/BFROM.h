@@ -125,6 +125,8 @@ public:
     bool KeepDesignColors = false;          // set before TfmBase::FormCreate to keep design colours
     bool KeepDesignFontSize = false;        // the same for the style font size
     QString Param1, Param2, Param3, Param4, Param5, Param6, Param7, Param8;
+    // Design setting: the form opens maximized at its first showing.
+    bool OpenMaximized = true;
 
     // Handlers (the form's events). FormActivate is public so a program or a
     // test can run the activation step itself.
@@ -156,6 +158,7 @@ protected:
     // The application-server set-up of the first form (last creation step).
     virtual void SetUpServerBroker();
 
+    void setVisible(bool visible) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -170,6 +173,7 @@ private:
     bool m_created = false;
     bool m_ending = false;      // WM_SETAP 0: close without the close question
     bool m_activating = false;  // FirstActivate running
+    bool m_shownOnce = false;
     QString m_windowClassName;
     const QEvent *m_previewEvent = nullptr;  // the key press last offered, and where
     QPointer<QWidget> m_previewReceiver;

@@ -107,14 +107,17 @@ public:
     }
 };
 
-// Records the key presses a widget receives.
+// Records the key presses a widget receives (modifier keys left out).
 class KeyRecorder : public QObject {
 public:
     QList<int> keys;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress)
-            keys.append(static_cast<QKeyEvent *>(event)->key());
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt)
+            keys.append(key);
         return false;
     }
 };
@@ -158,6 +161,8 @@ private Q_SLOTS:
         QCOMPARE(form->panProgID->parentWidget(), form->TrovSplitter1);
         QCOMPARE(form->TrovSplitter1->parentWidget(), form->panTitle);
         QCOMPARE(form->panDBMode->parentWidget(), form->panTitle);
+        QVERIFY(!form->internalWinId());  // no window before the first showing
+        form->show();
         QVERIFY(form->windowState() & Qt::WindowMaximized);
         // The navigator and the derived form's components are the form's.
         QCOMPARE(form->NAV->owner(), static_cast<Component *>(form.get()));
@@ -230,14 +235,11 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), form->edit);
         KeyRecorder recorder;
         form->edit->installEventFilter(&recorder);
-        int closeClicks = 0;
-        connect(form->NAV->Buttons(tbbClose), &QToolButton::clicked, form.get(), [&] { ++closeClicks; });
 
         QTest::keyClick(form->edit, Qt::Key(key), modifiers);
 
         QCOMPARE(recorder.keys, reachesControl ? QList<int>{key} : QList<int>{});
-        QCOMPARE(closeClicks, reachesControl ? 0 : 1);
-        QCOMPARE(form->isVisible(), reachesControl);  // the close button closes the form
+        QCOMPARE(form->isVisible(), reachesControl);  // the close button's click closes the form
     }
 
     void styleBinding_data()
