@@ -213,7 +213,8 @@ void NavigatorLogic::LayoutButtons()
 
 bool NavigatorLogic::PerformHotKey(quint16 key, Qt::KeyboardModifiers shift)
 {
-    if (!m_hotKeyUse)
+    // A key code beyond one byte would alias the modifier bits.
+    if (!m_hotKeyUse || key > 0xFF)
         return false;
     const quint16 s = zt3nav::shortcut(key, shift);
     for (int id = 0; id < NavButtonCount; ++id) {
@@ -346,8 +347,6 @@ void NavigatorLogic::runAction(TButtonID id)
                 if (coreSet)
                     coreSet->cancel();
                 core->EndQuery();
-            } catch (const EAbort &) {
-                throw;
             } catch (...) {
                 // Leaving query mode goes on whatever the template does.
             }

@@ -140,6 +140,7 @@ void TestNavLogic::hotKeys_data()
     QTest::newRow("Ctrl+F7 nothing") << 118 << int(Qt::ControlModifier) << IdList{} << IdList{} << false << true << -1;
     QTest::newRow("keypad flag ignored") << 120 << int(Qt::KeypadModifier) << IdList{} << IdList{} << false << true << int(tbbAdd);
     QTest::newRow("F1 help not shown") << 112 << none << IdList{} << IdList{} << false << true << -1;
+    QTest::newRow("key code beyond a byte") << 0x2076 << none << IdList{} << IdList{} << false << true << -1;
     QTest::newRow("HotKeyUse false") << 120 << none << IdList{} << IdList{} << false << false << -1;
     QTest::newRow("same key, lower id wins") << 120 << none << IdList{} << IdList{} << true << true << int(tbbAdd);
     QTest::newRow("same key, lower hidden") << 120 << none << IdList{tbbAdd} << IdList{} << true << true << int(tbbDelete);

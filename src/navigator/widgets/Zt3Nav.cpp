@@ -5,9 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QChildEvent>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -45,6 +43,7 @@ void TZCoreNavigator::construct()
     m_logic.setHost(this, this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(width(), 70);
     for (int i = 0; i < NavButtonCount; ++i) {
         const TButtonID id = TButtonID(i);

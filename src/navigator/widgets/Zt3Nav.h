@@ -105,6 +105,10 @@ public:
     // .. "BN_Close", matched without regard to case): normal and disabled.
     static QPixmap glyphBitmap(const QString &resourceName);
 
+    // Aligned to the top of its parent: the height is the navigator's own
+    // (its last height, or the one AutoSize sets), the width follows the parent.
+    QSize sizeHint() const override { return QSize(ButtonWidth(), height()); }
+
 protected:
     void Loaded() override;
     void Notification(Component *component, Operation operation) override;
