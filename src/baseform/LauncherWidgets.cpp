@@ -18,7 +18,9 @@ void RepaintControlGrids(QWidget *container)
 
 void WidgetSetApTarget::terminateApplication()
 {
-    QCoreApplication::quit();
+    // exit, not quit: quit() would first ask every window to close, and
+    // the launcher ends the program without the close question.
+    QCoreApplication::exit(0);
 }
 
 void WidgetSetApTarget::minimizeApplication()
