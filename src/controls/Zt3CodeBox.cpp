@@ -24,7 +24,9 @@ TZCodeBox::TZCodeBox(Component *owner, QWidget *parent) : QFrame(parent), Compon
 void TZCodeBox::init()
 {
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    // A focus policy (not NoFocus) lets setTabOrder place the box; the
+    // tab chain itself skips it for its focus proxy.
+    setFocusPolicy(Qt::StrongFocus);
     m_styleLink = std::make_unique<TStyleLink>(this);
 
     m_list = new TZComboBox(this, this);

@@ -199,7 +199,7 @@ void TStyleLink::setControlType(TControlType type)
 void TStyleLink::Assign(const TStyleLink *source)
 {
     if (!source)
-        throw EInvalidCast(QStringLiteral("Cannot assign a nil to a TStyleLink"));
+        throw EConvertError(QStringLiteral("Cannot assign a nil to a TStyleLink"));
     m_controlType = source->m_controlType;
     setStyleSet(source->m_styleSet);
     Apply();

@@ -70,6 +70,7 @@ class TstZt3CodeBox : public QObject {
 private Q_SLOTS:
     void geometry_data();
     void geometry();
+    void tabOrderThroughTheBox();
     void typingSelectsEntry();
     void unknownTypedCodeRefused();
     void unknownCodeByProgramAccepted();
@@ -124,6 +125,21 @@ void TstZt3CodeBox::geometry()
     f.box->setFont(big);
     QTRY_COMPARE(f.box->ListPart()->height(), f.box->ListPart()->sizeHint().height());
     QCOMPARE(f.box->height(), f.box->ListPart()->height() + 2);
+}
+
+void TstZt3CodeBox::tabOrderThroughTheBox()
+{
+    Form f;
+    // A form puts the box first: Tab from the box's edit part reaches "before".
+    QWidget::setTabOrder(f.box, f.before);
+    QWidget::setTabOrder(f.after, f.box);
+    f.after->setFocus();
+    QTest::keyClick(f.after, Qt::Key_Tab);
+    QCOMPARE(f.focus(), f.box->EditPart());
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Return);  // Enter moves on like Tab
+    QCOMPARE(f.focus(), f.before);
+    QTest::keyClick(f.before, Qt::Key_Up);
+    QCOMPARE(f.focus(), f.box->EditPart());
 }
 
 void TstZt3CodeBox::typingSelectsEntry()
