@@ -10,9 +10,22 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
+
+// A form whose close question always says no.
+class RefusingForm : public TfmBase {
+    Q_OBJECT
+public:
+    int asked = 0;
+    void FormCloseQuery(bool &canClose) override
+    {
+        ++asked;
+        canClose = false;
+    }
+};
 
 namespace {
 const char *const LauncherParams[] = {"USER01", "PW", "王小明", "D1", "", "RVX3401", "退運貨物申請", "X8"};
@@ -96,6 +109,21 @@ private Q_SLOTS:
 
     // Without a window system the launcher's number comes from the
     // process table and reaches the window procedure directly.
+    void endCommandSkipsTheCloseQuestion()
+    {
+        std::unique_ptr<RefusingForm> form(TfmBase::createForm<RefusingForm>());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(!form->close());  // an ordinary close asks, and is refused
+        QCOMPARE(form->asked, 1);
+
+        QTimer::singleShot(0, form.get(), [&] { form->WndProc(launcher::WM_SETAP(), 0); });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });  // guard against a hang
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(form->asked, 1);
+        QVERIFY(!form->isVisible());
+    }
+
     void launcherCommands_data()
     {
         QTest::addColumn<QList<int>>("commands");
