@@ -6,6 +6,7 @@
 #include "ui_navform.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void hiddenButtonsDetachedAndKeepState();
     void formDefinitionLaysOutExtraControls();
     void layoutOnResize();
+    void controlSizeKeepsSizesUntilNextPass();
     void keyEventBecomesClick_data();
     void keyEventBecomesClick();
     void keyReachesFocusedControlUnlessClicked();
@@ -166,6 +168,31 @@ void TestNavWidget::layoutOnResize()
     QTRY_COMPARE(nav.Buttons(tbbPrior)->pos(), QPoint(360, 0));
     QCOMPARE(nav.Buttons(tbbClose)->pos(), QPoint(810, 0));
     QCOMPARE(nav.height(), 70);  // AutoSize off
+}
+
+void TestNavWidget::controlSizeKeepsSizesUntilNextPass()
+{
+    TZCoreNavigator nav;
+    nav.setVisibleButtons(TVisibleButtons());
+    nav.resize(800, 70);
+    auto *label = new QLabel(QStringLiteral("x"), &nav);
+    label->resize(40, 10);
+    auto *edit = new QLineEdit(&nav);
+    edit->resize(200, 30);
+    nav.show();
+    QCOMPARE(label->geometry(), QRect(0, 0, 40, 10));
+    QCOMPARE(edit->geometry(), QRect(40, 0, 200, 30));
+
+    nav.setControlSize(true);
+    QCOMPARE(label->geometry(), QRect(0, 0, 90, 25));
+    QCOMPARE(edit->geometry(), QRect(90, 0, 90, 25));
+    // Back to false: no pass; the next pass uses the current sizes.
+    edit->resize(120, 25);
+    nav.setControlSize(false);
+    QCOMPARE(edit->geometry(), QRect(90, 0, 120, 25));
+    nav.setButtonWidth(50);
+    QCOMPARE(label->geometry(), QRect(0, 0, 90, 25));
+    QCOMPARE(edit->geometry(), QRect(90, 0, 120, 25));
 }
 
 void TestNavWidget::keyEventBecomesClick_data()

@@ -1,6 +1,7 @@
 // Shows a navigator with all fourteen buttons, captions with hot keys and
 // the resource glyphs, and saves a picture of it:
-//   navshot OUT.png [width]      (also OUT-glyphs.png: the glyphs enlarged)
+//   navshot OUT.png [width [layout]]   (also OUT-glyphs.png: the glyphs enlarged;
+//   layout 0 glyph left, 1 right, 2 above, 3 below the caption)
 #include "navigator/widgets/Zt3Nav.h"
 
 #include <QApplication>
@@ -17,11 +18,15 @@ int main(int argc, char **argv)
     font.setPixelSize(16);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("navigator.png");
     const int width = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 890;
+    const int layout = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : blGlyphLeft;
 
     TZCoreNavigator nav;
     nav.setFont(font);
     nav.setWindowTitle(QStringLiteral("TZCoreNavigator"));
     nav.setButtonWidth(126);
+    nav.setLayout(layout);
+    if (layout >= blGlyphTop)
+        nav.setButtonHeight(42);
     nav.setAutoSize(true);
     nav.setShowHotKey(true);
     nav.setVisibleButtons(TVisibleButtons(quint16(0x3FFF)));

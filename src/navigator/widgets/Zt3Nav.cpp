@@ -8,7 +8,70 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
+
+namespace {
+
+// A command button: the glyph and the caption as one group centred on the
+// button, the glyph left of, right of, above or below the caption.
+class NavSpeedButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    TButtonLayout glyphLayout = blGlyphLeft;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (icon().isNull() || text().isEmpty()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.text.clear();
+        opt.icon = QIcon();
+        p.drawComplexControl(QStyle::CC_ToolButton, opt);
+
+        constexpr int spacing = 4;
+        const QSize is = iconSize();
+        const QFontMetrics fm = fontMetrics();
+        const bool across = glyphLayout == blGlyphLeft || glyphLayout == blGlyphRight;
+        const int room = across ? width() - is.width() - spacing - 4 : width() - 4;
+        const QString caption = fm.elidedText(text(), Qt::ElideRight, room);
+        const QSize ts(fm.horizontalAdvance(caption), fm.height());
+        const QSize group = across ? QSize(is.width() + spacing + ts.width(), qMax(is.height(), ts.height()))
+                                   : QSize(qMax(is.width(), ts.width()), is.height() + ts.height());
+        QRect box(QPoint((width() - group.width()) / 2, (height() - group.height()) / 2), group);
+        if (isDown() || isChecked())
+            box.translate(1, 1);
+        QRect glyphRect, textRect;
+        switch (glyphLayout) {
+        case blGlyphLeft:
+            glyphRect = QRect(box.left(), box.center().y() - is.height() / 2, is.width(), is.height());
+            textRect = QRect(glyphRect.right() + 1 + spacing, box.top(), ts.width(), box.height());
+            break;
+        case blGlyphRight:
+            textRect = QRect(box.left(), box.top(), ts.width(), box.height());
+            glyphRect = QRect(textRect.right() + 1 + spacing, box.center().y() - is.height() / 2, is.width(), is.height());
+            break;
+        case blGlyphTop:
+            glyphRect = QRect(box.center().x() - is.width() / 2, box.top(), is.width(), is.height());
+            textRect = QRect(box.left(), glyphRect.bottom() + 1, box.width(), ts.height());
+            break;
+        case blGlyphBottom:
+            textRect = QRect(box.left(), box.top(), box.width(), ts.height());
+            glyphRect = QRect(box.center().x() - is.width() / 2, textRect.bottom() + 1, is.width(), is.height());
+            break;
+        }
+        p.drawPixmap(glyphRect.topLeft(), icon().pixmap(is, isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        p.drawItemText(textRect, Qt::AlignCenter, palette(), isEnabled(), caption, QPalette::ButtonText);
+    }
+};
+
+} // namespace
 
 static void initGlyphResources()
 {
@@ -47,7 +110,7 @@ void TZCoreNavigator::construct()
     resize(width(), 70);
     for (int i = 0; i < NavButtonCount; ++i) {
         const TButtonID id = TButtonID(i);
-        auto *b = new QToolButton(VisibleButtons().contains(id) ? this : nullptr);
+        auto *b = new NavSpeedButton(VisibleButtons().contains(id) ? this : nullptr);
         b->setObjectName(zt3nav::glyphResource(id).mid(3).prepend("btn"));
         b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("Tag", i);
@@ -125,7 +188,8 @@ void TZCoreNavigator::applyButton(TButtonID id)
     else if (m_logic.Layout() == blGlyphTop || m_logic.Layout() == blGlyphBottom)
         style = Qt::ToolButtonTextUnderIcon;
     b->setToolButtonStyle(style);
-    b->setLayoutDirection(m_logic.Layout() == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
+    static_cast<NavSpeedButton *>(b)->glyphLayout = m_logic.Layout();
+    b->update();
 }
 
 void TZCoreNavigator::navButtonsChanged()
