@@ -71,6 +71,7 @@ private Q_SLOTS:
     void geometry_data();
     void geometry();
     void tabOrderThroughTheBox();
+    void enteringAndLeavingTheBox();
     void typingSelectsEntry();
     void unknownTypedCodeRefused();
     void unknownCodeByProgramAccepted();
@@ -140,6 +141,29 @@ void TstZt3CodeBox::tabOrderThroughTheBox()
     QCOMPARE(f.focus(), f.before);
     QTest::keyClick(f.before, Qt::Key_Up);
     QCOMPARE(f.focus(), f.box->EditPart());
+}
+
+void TstZt3CodeBox::enteringAndLeavingTheBox()
+{
+    Form f;
+    int enters = 0, exits = 0;
+    f.box->OnEnter = [&](QObject *sender) { QCOMPARE(sender, f.box); ++enters; };
+    f.box->OnExit = [&](QObject *sender) { QCOMPARE(sender, f.box); ++exits; };
+    f.box->ListPart()->ApplyReadOnly(false);
+    f.before->setFocus();
+    QTest::keyClick(f.before, Qt::Key_Tab);
+    QCOMPARE(enters, 1);
+    QVERIFY(f.box->ListPart()->lineEdit()->isReadOnly());
+    // Moving between the parts stays inside the box.
+    QTest::mouseClick(f.box->ListPart()->lineEdit(), Qt::LeftButton);
+    QCOMPARE(f.focus(), f.box->ListPart());
+    QTest::mouseClick(f.box->EditPart(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(enters, 1);
+    QCOMPARE(exits, 0);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
+    QTRY_COMPARE(exits, 1);
+    QCOMPARE(enters, 1);
 }
 
 void TstZt3CodeBox::typingSelectsEntry()
