@@ -9,33 +9,80 @@
 #include <QSaveFile>
 #include <QStringView>
 
+#include <cstring>
+
 namespace datafile {
 namespace {
 
-QString tag(int k)
+const QStringList &tags()
 {
     static const QStringList cached = [] {
-        QStringList tags;
+        QStringList list;
         for (int i = 0; i <= 64; ++i)
-            tags.append(QStringLiteral("[%1#@]").arg(i));
-        return tags;
+            list.append(QStringLiteral("[%1#@]").arg(i));
+        return list;
     }();
-    return k >= 0 && k < cached.size() ? cached.at(k) : QStringLiteral("[%1#@]").arg(k);
+    return cached;
 }
 
-QString itemLine(const DetailGrid &grid, int row, const QString &emptyMark)
+QString tag(int k)
 {
-    QString line;
-    line.reserve(256);
+    return k >= 0 && k < tags().size() ? tags().at(k) : QStringLiteral("[%1#@]").arg(k);
+}
+
+void put(QChar *&p, const QString &s)
+{
+    memcpy(static_cast<void *>(p), s.constData(), size_t(s.size()) * sizeof(QChar));
+    p += s.size();
+}
+
+QString itemLine(const QStringList &cells, const QStringList &headers, const QString &emptyMark)
+{
+    const QStringList &t = tags();
+    qsizetype size = 0;
+    for (int c = 1; c < DetailGrid::kColumnCount; ++c)
+        size += (cells.at(c).isEmpty() ? emptyMark.size() : cells.at(c).size()) + 2 * t.at(c).size()
+            + headers.at(c).size();
+    QString line(size, Qt::Uninitialized);
+    QChar *p = line.data();
     for (int c = 1; c < DetailGrid::kColumnCount; ++c) {
-        const QString &t = tag(c);
-        const QString text = grid.cell(row, c);
-        line += text.isEmpty() ? emptyMark : text;
-        line += t;
-        line += grid.headerText(c);
-        line += t;
+        put(p, cells.at(c).isEmpty() ? emptyMark : cells.at(c));
+        put(p, t.at(c));
+        put(p, headers.at(c));
+        put(p, t.at(c));
     }
     return line;
+}
+
+// First occurrence of `tag` ("[k#@]") in `text`, or -1.
+qsizetype findTag(QStringView text, QStringView tag)
+{
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(QLatin1Char('['), from);
+        if (at < 0 || text.size() - at < tag.size())
+            return -1;
+        if (text.mid(at, tag.size()) == tag)
+            return at;
+        from = at + 1;
+    }
+}
+
+// First occurrence of `needle` in `text`, or -1. Searches for the needle's
+// last character first: in item lines the separator's "%" is rare while
+// its "#" stands in every tag.
+qsizetype findLast(QStringView text, QStringView needle)
+{
+    if (needle.isEmpty())
+        return 0;
+    const qsizetype back = needle.size() - 1;
+    for (qsizetype from = back;;) {
+        const qsizetype at = text.indexOf(needle.at(back), from);
+        if (at < 0)
+            return -1;
+        if (text.mid(at - back, needle.size()) == needle)
+            return at - back;
+        from = at + 1;
+    }
 }
 
 // Reads one item line into `cells` (columns 1..10 at 0..9). Throws
@@ -46,25 +93,25 @@ void readItemLine(QStringView line, const QStringList &headers, const QString &e
     int k = 0;
     while (!rest.isEmpty()) {
         const QString t = tag(++k);
-        const qsizetype first = rest.indexOf(t);
+        const qsizetype first = findTag(rest, t);
         if (first < 0)
             throw EFileFormatError(kFormatError);
         const QStringView value = rest.left(first);
         const QStringView tail = rest.mid(first + t.size());
-        const qsizetype second = tail.indexOf(t);
+        const qsizetype second = findTag(tail, t);
         if (second < 0)
             throw EFileFormatError(kFormatError);
         const QStringView header = tail.left(second);
         // A cell whose header names no column is skipped whole, so its text
         // never leaks into the next cell.
         rest = tail.mid(second + t.size());
-        for (qsizetype c = 1; c < headers.size(); ++c) {
-            if (headers.at(c) == header) {
-                if (value != emptyMark)
-                    cells[c - 1] = value.toString();
-                break;
-            }
-        }
+        // The writer puts tag k on column k: try that column first.
+        qsizetype col = k < headers.size() && headers.at(k) == header ? k : -1;
+        for (qsizetype c = 1; col < 0 && c < headers.size(); ++c)
+            if (headers.at(c) == header)
+                col = c;
+        if (col >= 1 && value != emptyMark)
+            cells[col - 1] = value.toString();
     }
 }
 
@@ -82,8 +129,9 @@ QStringList buildLines(const EntryModel &form)
         if (f->tabOrder() >= 0 && f->tabOrder() < headerLines)
             lines[f->tabOrder()] = f->name() + form.FieldSeparator + f->value();
     lines.append(kMarker);
+    const QStringList &headers = grid.rowData(0);
     for (int r = 1; r < grid.rowCount(); ++r)
-        lines.append(itemLine(grid, r, form.EmptyCellMark));
+        lines.append(itemLine(grid.rowData(r), headers, form.EmptyCellMark));
     return lines;
 }
 
@@ -100,7 +148,7 @@ void readLines(EntryModel &form, const QStringList &lines)
         byName.insert(f->name(), f);
     QHash<HeaderField *, QString> found;
     for (const QString &line : lines) {
-        const qsizetype at = line.indexOf(form.FieldSeparator);
+        const qsizetype at = findLast(line, form.FieldSeparator);
         if (at < 0)
             continue;
         if (HeaderField *f = byName.value(line.left(at)))
@@ -139,16 +187,7 @@ void read(EntryModel &form)
 
 QByteArray encodeLines(const QStringList &lines)
 {
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return cp950::encode(text);
+    return cp950::encodeLines(lines, u"\r\n");
 }
 
 QStringList splitLines(const QString &text)

@@ -39,6 +39,8 @@ public:
     void setCell(int row, int col, const QString &text);
     // Cells 1..10 of an item row (a short list leaves the rest empty).
     QStringList itemCells(int row) const;
+    // All eleven cells of a row (0..rowCount-1), without copying.
+    const QStringList &rowData(int row) const { return m_rows.at(row); }
     void setItemCells(int row, const QStringList &cells);
 
     // Sets the row count, header included; new rows are empty, rows beyond

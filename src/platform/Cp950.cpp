@@ -68,6 +68,42 @@ QByteArray encode(const QString &text)
                              .arg(at + 1));
 }
 
+QByteArray encodeLines(const QStringList &lines, QStringView lineEnd)
+{
+    // Lines are gathered into chunks so the converter runs a few hundred
+    // times for a large file, not once per line.
+    constexpr qsizetype kChunk = 64 * 1024;
+    qsizetype chars = 0;
+    for (const QString &line : lines)
+        chars += line.size() + lineEnd.size();
+    QStringEncoder encoder(kCodecName);
+    QByteArray out;
+    out.resize(encoder.requiredSpace(chars));
+    char *p = out.data();
+    QString chunk;
+    chunk.reserve(kChunk);
+    for (const QString &line : lines) {
+        if (!chunk.isEmpty() && chunk.size() + line.size() + lineEnd.size() > kChunk) {
+            p = encoder.appendToBuffer(p, chunk);
+            chunk.resize(0);
+        }
+        chunk += line;
+        chunk += lineEnd;
+    }
+    p = encoder.appendToBuffer(p, chunk);
+    if (encoder.hasError()) {
+        QString text;
+        text.reserve(chars);
+        for (const QString &line : lines) {
+            text += line;
+            text += lineEnd;
+        }
+        return encode(text);  // throws, naming the character and its position
+    }
+    out.truncate(p - out.constData());
+    return out;
+}
+
 QString decode(const QByteArray &bytes)
 {
     qsizetype bad = firstMalformed(bytes);

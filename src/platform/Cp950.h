@@ -5,12 +5,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 namespace cp950 {
 
 // Encodes text as CP950 bytes. Throws EEncodingError naming the first
 // character that CP950 cannot hold and its position in the text.
 QByteArray encode(const QString &text);
+
+// Encodes every line followed by `lineEnd`, as encode() of the joined text
+// would, without building the joined text. Throws as encode() does.
+QByteArray encodeLines(const QStringList &lines, QStringView lineEnd);
 
 // Decodes CP950 bytes. Throws EEncodingError with the byte offset of the
 // first sequence that is not CP950.

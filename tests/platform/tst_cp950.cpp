@@ -10,6 +10,8 @@ private Q_SLOTS:
     void roundTrip();
     void refusesUnencodable_data();
     void refusesUnencodable();
+    void encodeLines_data();
+    void encodeLines();
     void refusesMalformed_data();
     void refusesMalformed();
 };
@@ -48,6 +50,28 @@ void tst_Cp950::refusesUnencodable()
     QVERIFY(!cp950::canEncode(text));
     QCOMPARE(cp950::firstUnencodable(text), qsizetype(index));
     QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encode(text));
+}
+
+void tst_Cp950::encodeLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("empty lines") << QStringList{"", ""};
+    QTest::newRow("mixed") << QStringList{"kind#%2", "appl_name#%示範貿易"};
+    // Longer than one conversion chunk, with a surrogate-free Chinese text across its edge.
+    QTest::newRow("many lines") << QStringList(5000, QStringLiteral("基隆港 line of text"));
+    QTest::newRow("one long line") << QStringList{QString(200000, QChar(0x6e2f))};
+}
+
+void tst_Cp950::encodeLines()
+{
+    QFETCH(QStringList, lines);
+    QString joined;
+    for (const QString &line : lines)
+        joined += line + QStringLiteral("\r\n");
+    QCOMPARE(cp950::encodeLines(lines, u"\r\n"), cp950::encode(joined));
+    lines.append(QStringLiteral("caf\u00e9"));
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encodeLines(lines, u"\r\n"));
 }
 
 void tst_Cp950::refusesMalformed_data()
