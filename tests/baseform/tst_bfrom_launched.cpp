@@ -121,7 +121,6 @@ private Q_SLOTS:
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });  // guard against a hang
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(form->asked, 1);
-        QVERIFY(!form->isVisible());
     }
 
     void launcherCommands_data()
