@@ -17,6 +17,13 @@ struct Panel : NavHost {
     int recreated = 0;
     int closed = 0;
     int height = -1;
+    bool answer = true;
+    QStringList questions;
+    bool navConfirm(const QString &text, bool) override
+    {
+        questions << text;
+        return answer;
+    }
     int navClientWidth() const override
     {
         ++passes;
@@ -26,6 +33,65 @@ struct Panel : NavHost {
     void navRecreateWindow() override { ++recreated; }
     bool navEnabled() const override { return enabled; }
     void navCloseParentForm() override { ++closed; }
+};
+
+// A dataset seen through a data source, with the state a test gives it.
+struct Table : NavDataSource {
+    bool isActive = true, isEditing = false, modifiable = true, atBof = false, atEof = false, isModified = false;
+    NavDataState st = NavDataState::Browse;
+    QStringList *calls = nullptr;
+    bool active() const override { return isActive; }
+    bool editing() const override { return isEditing; }
+    bool canModify() const override { return modifiable; }
+    bool bof() const override { return atBof; }
+    bool eof() const override { return atEof; }
+    NavDataState state() const override { return st; }
+    bool modified() const override { return isModified; }
+    int fieldCount() const override { return 0; }
+    QVariant fieldValue(int) const override { return {}; }
+    void setFieldValue(int, const QVariant &) override {}
+    void insert() override { *calls << "insert"; }
+    void cancel() override { *calls << "cancel"; }
+};
+
+// A core that records the operations the actions call on it.
+struct RecordingCore : NavCore {
+    Table table;
+    QStringList calls;
+    QStringList sql;
+    bool pending = false;
+    bool failSave = false;
+    std::optional<quint8> rights;
+    RecordingCore() { table.calls = &calls; }
+    NavDataSource *dataSource() const override { return const_cast<Table *>(&table); }
+    bool hasMaster() const override { return false; }
+    NavDataState state() const override { return table.st; }
+    bool hasChanges() const override { return pending; }
+    void First() override { calls << "First"; }
+    void Prior() override { calls << "Prior"; }
+    void Next() override { calls << "Next"; }
+    void Last() override { calls << "Last"; }
+    void InsertRecord() override { calls << "InsertRecord"; }
+    void EditRecord() override { calls << "EditRecord"; }
+    void PostRecord() override { calls << "PostRecord"; }
+    void NotifyLinks(int e) override { calls << QStringLiteral("NotifyLinks(%1)").arg(e); }
+    void Delete() override { calls << "Delete"; }
+    void TransactDelete() override { calls << "TransactDelete"; }
+    void Save() override { calls << "Save"; }
+    void TransactSave() override
+    {
+        if (failSave)
+            throw EInvalidOperation("update failed");
+        calls << "TransactSave";
+    }
+    void Cancel() override { calls << "Cancel"; }
+    void TransactCancel() override { calls << "TransactCancel"; }
+    void BeginQuery() override { calls << "BeginQuery"; }
+    void EndQuery() override { calls << "EndQuery"; }
+    void BuildQuerySQL(QStringList &list) override { list << "SELECT *" << "FROM T"; }
+    void setSQL(const QStringList &list) override { sql = list; }
+    void Open() override { calls << "Open"; }
+    std::optional<quint8> userRights() const override { return rights; }
 };
 
 // Records every event of a navigator as "before:id", "after:id", "done:id", "mode:m".
@@ -71,6 +137,17 @@ private Q_SLOTS:
     void errorInOnDonePassesUnchanged();
     void clickFromOnDone();
     void dbMode();
+    void refreshFromDataSource_data();
+    void refreshFromDataSource();
+    void vetoedActionStillRefreshesAndEnds();
+    void deleteCancelledAtQuestion();
+    void deleteWithoutQuestion();
+    void cancelOutsideQueryMode_data();
+    void cancelOutsideQueryMode();
+    void enterThenExecuteQuery();
+    void coreErrorRestoresButtons();
+    void userRightsHideButtons_data();
+    void userRightsHideButtons();
 };
 
 void TestNavLogic::captionText_data()
@@ -427,6 +504,188 @@ void TestNavLogic::dbMode()
     nav.SetDBMode(dmQuery);
     QCOMPARE(nav.DBMode(), dmQuery);
     QCOMPARE(log.events, (QStringList{"mode:2", "mode:4"}));
+}
+
+void TestNavLogic::refreshFromDataSource_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<QString>("enabled");  // one letter per button id: 1 enabled, 0 disabled
+    //                                                          H A M D C O E X P N F L C C
+    QTest::newRow("browsing")              << false << false << false << u"11111010111101"_qs;
+    QTest::newRow("empty dataset")         << true  << false << false << u"11000010000001"_qs;
+    QTest::newRow("editing")               << false << true  << false << u"10000110000010"_qs;
+    QTest::newRow("pending updates")       << false << false << true  << u"11111110111111"_qs;
+    QTest::newRow("editing with pending")  << false << true  << true  << u"10000100000010"_qs;
+}
+
+void TestNavLogic::refreshFromDataSource()
+{
+    QFETCH(bool, empty);
+    QFETCH(bool, editing);
+    QFETCH(bool, pending);
+    QFETCH(QString, enabled);
+    RecordingCore core;
+    core.table.atBof = core.table.atEof = empty;
+    core.table.isEditing = editing;
+    core.table.st = editing ? NavDataState::Edit : NavDataState::Browse;
+    core.pending = pending;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    QString states;
+    for (bool on : enabledStates(nav))
+        states += on ? '1' : '0';
+    QCOMPARE(states, enabled);
+    // A dataset found editing while browsing moves the navigator into modify.
+    QCOMPARE(nav.DBMode(), editing ? dmModify : dmBrowse);
+}
+
+void TestNavLogic::vetoedActionStillRefreshesAndEnds()
+{
+    RecordingCore core;
+    core.pending = true;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    EventLog log(nav);
+    nav.BeforeActive = [&](QObject *, TButtonID id, bool &canActive) {
+        log.events << QStringLiteral("before:%1").arg(id);
+        canActive = false;
+    };
+    nav.setButtonEnabled(tbbAdd, false);
+    nav.ClickButton(tbbOK);
+    QCOMPARE(core.calls, QStringList());
+    QCOMPARE(log.events, (QStringList{"before:5", "done:5"}));
+    QVERIFY(nav.button(tbbAdd).enabled);  // refreshed
+}
+
+void TestNavLogic::deleteCancelledAtQuestion()
+{
+    Panel panel;
+    panel.answer = false;
+    RecordingCore core;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    EventLog log(nav);
+    nav.ClickButton(tbbDelete);
+    QCOMPARE(panel.questions, QStringList{u"你確定要刪除資料?"_qs});
+    QCOMPARE(core.calls, QStringList());
+    QCOMPARE(log.events, (QStringList{"before:3", "mode:3", "mode:0", "done:3"}));
+}
+
+void TestNavLogic::deleteWithoutQuestion()
+{
+    Panel panel;
+    RecordingCore core;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    nav.setConfirmDelete(false);
+    EventLog log(nav);
+    nav.ClickButton(tbbDelete);
+    QCOMPARE(panel.questions, QStringList());
+    QCOMPARE(core.calls, QStringList{"TransactDelete"});
+    QCOMPARE(log.events, (QStringList{"before:3", "mode:3", "mode:0", "after:3", "done:3"}));
+}
+
+void TestNavLogic::cancelOutsideQueryMode_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("calls");
+    const QString q = u"資料尚未存檔,是否確定取消?"_qs;
+    QTest::newRow("not modified") << false << true << QStringList{} << QStringList{"TransactCancel", "Cancel"};
+    QTest::newRow("modified, Yes") << true << true << QStringList{q} << QStringList{"TransactCancel", "Cancel"};
+    QTest::newRow("modified, No") << true << false << QStringList{q} << QStringList{};
+}
+
+void TestNavLogic::cancelOutsideQueryMode()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, calls);
+    Panel panel;
+    panel.answer = answer;
+    RecordingCore core;
+    core.pending = true;  // keeps cancel enabled while browsing
+    core.table.isModified = modified;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    nav.ClickButton(tbbCancel);
+    QCOMPARE(panel.questions, questions);
+    QCOMPARE(core.calls, calls);
+}
+
+void TestNavLogic::enterThenExecuteQuery()
+{
+    Panel panel;
+    RecordingCore core;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    EventLog log(nav);
+    nav.ClickButton(tbbEnterQuery);
+    QCOMPARE(nav.DBMode(), dmQuery);
+    QVERIFY(nav.button(tbbExecQuery).enabled);
+    QVERIFY(nav.button(tbbCancel).enabled);
+    QVERIFY(!nav.button(tbbAdd).enabled);
+    QVERIFY(!nav.button(tbbOK).enabled);
+    QVERIFY(!nav.button(tbbEnterQuery).enabled);
+
+    nav.ClickButton(tbbExecQuery);
+    QCOMPARE(nav.DBMode(), dmBrowse);
+    QCOMPARE(core.calls, (QStringList{"insert", "BeginQuery", "cancel", "EndQuery", "Open"}));
+    // No QueryParam and no handler: one empty line ends the SQL.
+    QCOMPARE(core.sql, (QStringList{"SELECT *", "FROM T", ""}));
+    QCOMPARE(log.events, (QStringList{"before:6", "mode:4", "after:6", "done:6",
+                                      "before:7", "mode:0", "after:7", "done:7"}));
+    QVERIFY(!nav.button(tbbExecQuery).enabled);
+    QVERIFY(nav.button(tbbEnterQuery).enabled);
+}
+
+void TestNavLogic::coreErrorRestoresButtons()
+{
+    RecordingCore core;
+    core.pending = true;
+    core.failSave = true;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    nav.setButtonEnabled(tbbAdd, false);  // differs from what a refresh would give
+    const QList<bool> before = enabledStates(nav);
+    EventLog log(nav);
+    QVERIFY_THROWS_EXCEPTION(EInvalidOperation, nav.ClickButton(tbbOK));
+    QCOMPARE(enabledStates(nav), before);
+    QCOMPARE(log.events, (QStringList{"before:5", "done:5"}));
+    QCOMPARE(nav.DBMode(), dmBrowse);
+}
+
+void TestNavLogic::userRightsHideButtons_data()
+{
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<IdList>("hidden");
+    QTest::newRow("all") << 15 << IdList{};
+    QTest::newRow("delete and query") << 12 << IdList{tbbAdd, tbbModify, tbbOK};
+    QTest::newRow("query only") << 8 << IdList{tbbAdd, tbbModify, tbbDelete, tbbOK};
+    QTest::newRow("none") << 0 << IdList{tbbAdd, tbbModify, tbbDelete, tbbOK, tbbCancel};
+    QTest::newRow("modify only") << 2 << IdList{tbbAdd, tbbDelete};
+}
+
+void TestNavLogic::userRightsHideButtons()
+{
+    QFETCH(int, rights);
+    QFETCH(IdList, hidden);
+    RecordingCore core;
+    core.rights = quint8(rights);
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    TVisibleButtons expected = NavInitialVisibleButtons;
+    for (int id : hidden)
+        expected = expected.without(TButtonID(id));
+    QCOMPARE(nav.VisibleButtons().toInt(), expected.toInt());
+    // Removed buttons stay removed when rights are granted later.
+    core.rights = 15;
+    nav.ApplyUserRights();
+    QCOMPARE(nav.VisibleButtons().toInt(), expected.toInt());
 }
 
 QTEST_GUILESS_MAIN(TestNavLogic)
