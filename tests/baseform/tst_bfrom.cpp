@@ -2,6 +2,7 @@
 // creation steps, message line, key preview, style binding and activation.
 #include "baseform/ActionLog.h"
 #include "baseform/BFROM.h"
+#include "controls/Zt3Ctrls.h"
 #include "controls/Zt3StyleSet.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/Exceptions.h"
@@ -17,7 +18,8 @@
 
 #include <memory>
 
-// A control with a style link, "Color" and "Font", like the styled controls.
+// A minimal styled component of the test's own, for the cases around the
+// form's own styled controls (owned by another component, already bound).
 class StyledBox : public QLabel, public Component {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink)
@@ -57,8 +59,8 @@ public:
     int firstActivations = 0;
     Qt::CursorShape cursorDuringFirstActivate = Qt::ArrowCursor;
     QLineEdit *edit = nullptr;
-    StyledBox *box = nullptr;       // unbound link, owned by the form after loading
-    StyledBox *nested = nullptr;    // owned by `box`: not visited
+    TZEdit *box = nullptr;          // a styled control of the definition, no set yet
+    StyledBox *nested = nullptr;    // owned by another component: not visited
     StyledBox *prebound = nullptr;  // already bound to another set
     std::unique_ptr<TStyleSet> otherSet;
     TControlType role = ctNone;
@@ -75,10 +77,11 @@ protected:
     {
         edit = new QLineEdit(panMain);
         edit->setObjectName("edit");
-        box = new StyledBox(panMain);
+        box = new TZEdit(panMain);
         box->setObjectName("box");
         box->StyleLink()->setControlType(role);
-        nested = new StyledBox(box, box);
+        auto *holder = new StyledBox(panMain);
+        nested = new StyledBox(holder, holder);
         otherSet = std::make_unique<TStyleSet>();
         prebound = new StyledBox(panMain);
         prebound->StyleLink()->setStyleSet(otherSet.get());
@@ -168,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(form->NAV->owner(), static_cast<Component *>(form.get()));
         QCOMPARE(form->box->owner(), static_cast<Component *>(form.get()));
         QVERIFY(form->components().indexOf(form->NAV) < form->components().indexOf(form->box));
-        QCOMPARE(form->nested->owner(), static_cast<Component *>(form->box));
+        QVERIFY(form->nested->owner() != static_cast<Component *>(form.get()));
         QVERIFY(form->SharedBlock);
         QVERIFY(form->FirstActivatePending);
         QVERIFY(form->ShowModeIndicator);
