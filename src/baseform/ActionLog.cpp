@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -98,11 +100,26 @@ void TrimActionLog()
         QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             return;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return;
+        // Only the tail is read: a window that grows until it holds more than
+        // 3000 complete lines, or the whole file, so a huge log is trimmed too.
+        const qint64 size = file.size();
+        QList<QByteArray> lines;
+        for (qint64 window = qint64(1) << 20;; window *= 4) {
+            const qint64 start = qMax<qint64>(0, size - window);
+            if (!file.seek(start))
+                return;
+            const QByteArray tail = file.read(size - start);
+            if (tail.size() != size - start)
+                return;
+            lines = splitLines(tail);
+            if (start == 0)
+                break;
+            if (lines.size() - 1 > ActionLogMaxLines) {
+                lines.removeFirst();  // may be the end of a longer line
+                break;
+            }
+        }
         file.close();
-        const QList<QByteArray> lines = splitLines(bytes);
         if (lines.size() <= ActionLogMaxLines)
             return;
         QByteArray kept;
@@ -131,6 +148,11 @@ void WriteActionLog(const QString &msg)
 {
     try {
         const QByteArray line = ActionLogLine(msg);
+#ifdef _WIN32
+        QFile file(ActionLogPath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line);
+#else
         const QByteArray path = QFile::encodeName(ActionLogPath());
         // One append per line: the kernel places each write at the end of the
         // file as a whole, so entries of programs writing at once never tear.
@@ -140,6 +162,7 @@ void WriteActionLog(const QString &msg)
         const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
         Q_UNUSED(written);  // a failed or short write drops the entry, as every failure here
         ::close(fd);
+#endif
     } catch (...) {
     }
 }

@@ -41,9 +41,9 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray numberedLine(int n)
+QByteArray numberedLine(int n, int padding = 0)
 {
-    return cp950::encode(QStringLiteral("2026/01/02 03:04:05 rvx3401 - 第%1行").arg(n));
+    return cp950::encode(QStringLiteral("2026/01/02 03:04:05 rvx3401 - 第%1行").arg(n)) + QByteArray(padding, '.');
 }
 
 } // namespace
@@ -75,22 +75,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::addColumn<QByteArray>("breakBytes");
         QTest::addColumn<bool>("finalBreak");
-        QTest::newRow("2999 CR LF") << 2999 << QByteArray("\r\n") << true;
-        QTest::newRow("3000 LF only") << 3000 << QByteArray("\n") << true;
-        QTest::newRow("3000 last without break") << 3000 << QByteArray("\r\n") << false;
-        QTest::newRow("3001 CR LF") << 3001 << QByteArray("\r\n") << true;
-        QTest::newRow("3001 CR only") << 3001 << QByteArray("\r") << true;
-        QTest::newRow("3001 last without break") << 3001 << QByteArray("\n") << false;
-        QTest::newRow("10000 CR LF") << 10000 << QByteArray("\r\n") << true;
+        QTest::addColumn<int>("padding");  // long lines: a log of megabytes
+        QTest::newRow("2999 CR LF") << 2999 << QByteArray("\r\n") << true << 0;
+        QTest::newRow("3000 LF only") << 3000 << QByteArray("\n") << true << 0;
+        QTest::newRow("3000 last without break") << 3000 << QByteArray("\r\n") << false << 0;
+        QTest::newRow("3000 long lines") << 3000 << QByteArray("\n") << true << 700;
+        QTest::newRow("3001 CR LF") << 3001 << QByteArray("\r\n") << true << 0;
+        QTest::newRow("3001 CR only") << 3001 << QByteArray("\r") << true << 0;
+        QTest::newRow("3001 last without break") << 3001 << QByteArray("\n") << false << 0;
+        QTest::newRow("3001 long lines") << 3001 << QByteArray("\r\n") << true << 700;
+        QTest::newRow("10000 CR LF") << 10000 << QByteArray("\r\n") << true << 0;
+        QTest::newRow("10000 long lines") << 10000 << QByteArray("\r\n") << true << 700;
     }
     void trimKeepsTheLastLines()
     {
         QFETCH(int, lines);
         QFETCH(QByteArray, breakBytes);
         QFETCH(bool, finalBreak);
+        QFETCH(int, padding);
         QByteArray original;
         for (int n = 1; n <= lines; ++n)
-            original += numberedLine(n) + (n < lines || finalBreak ? breakBytes : QByteArray());
+            original += numberedLine(n, padding) + (n < lines || finalBreak ? breakBytes : QByteArray());
         writeAll(m_log, original);
         TrimActionLog();
         const QByteArray after = readAll(m_log);
@@ -100,7 +105,7 @@ private Q_SLOTS:
         }
         QByteArray expected;
         for (int n = lines - ActionLogMaxLines + 1; n <= lines; ++n)
-            expected += numberedLine(n) + "\r\n";
+            expected += numberedLine(n, padding) + "\r\n";
         QCOMPARE(after, expected);
     }
 
