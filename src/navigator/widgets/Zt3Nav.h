@@ -79,6 +79,12 @@ public:
     QWidget *ActiveControl() const { return m_activeControl; }
     void setActiveControl(QWidget *control) { m_activeControl = control; }
 
+    // The bound data core or data source (references; unbind before destroying them).
+    NavCore *Core() const { return m_logic.Core(); }
+    void setCore(NavCore *core) { m_logic.setCore(core); }
+    NavDataSource *DataSource() const { return m_logic.DataSource(); }
+    void setDataSource(NavDataSource *source) { m_logic.setDataSource(source, isLoading()); }
+
     QToolButton *Buttons(TButtonID id) const { return m_buttons[id]; }
     // Virtual key code (F1 = 112 .. F12 = 123) and modifiers.
     bool PerformHotKey(quint16 key, Qt::KeyboardModifiers shift);
