@@ -4,6 +4,7 @@
 #include "platform/StringList.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QValidator>
 #include <QWheelEvent>
@@ -152,9 +153,25 @@ void TZCustomEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    typeWithAutoSkip([&] { QLineEdit::keyPressEvent(event); });
+}
+
+void TZCustomEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!m_autoSkip || event->commitString().isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    typeWithAutoSkip([&] { QLineEdit::inputMethodEvent(event); });
+}
+
+// Moves on when the typed text makes the field full with the caret at its
+// end; not when it was empty before, nor when the caret stood at the end.
+template <typename Process> void TZCustomEdit::typeWithAutoSkip(Process process)
+{
     const EditSelection before = GetEditSelection(this);
     const bool armed = before.end != m_maxLength && !text().isEmpty();
-    QLineEdit::keyPressEvent(event);
+    process();
     if (!armed)
         return;
     const EditSelection after = GetEditSelection(this);

@@ -92,12 +92,15 @@ public:
 protected:
     void Loaded() override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Text committed by an input method skips on like typed characters.
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void init();
     void leave();
+    template <typename Process> void typeWithAutoSkip(Process process);
 
     bool m_autoSkip = false;
     QChar m_addChar;

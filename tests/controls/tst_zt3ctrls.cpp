@@ -3,6 +3,7 @@
 #include "platform/StringList.h"
 
 #include <QAbstractItemView>
+#include <QInputMethodEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,11 +192,14 @@ void TstZt3Ctrls::autoSkip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("caret");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("third character fills") << 3 << "ab" << 2 << true;
-    QTest::newRow("caret already at the end") << 3 << "abc" << 3 << false;
-    QTest::newRow("full, caret inside") << 3 << "ab" << 0 << false;
-    QTest::newRow("one-character field") << 1 << "" << 0 << false;
-    QTest::newRow("Big5 counts two bytes") << 3 << "中" << 1 << true;  // "中x" is three bytes
+    QTest::addColumn<bool>("inputMethod");  // committed by an input method instead of a key
+    QTest::newRow("third character fills") << 3 << "ab" << 2 << true << false;
+    QTest::newRow("caret already at the end") << 3 << "abc" << 3 << false << false;
+    QTest::newRow("full, caret inside") << 3 << "ab" << 0 << false << false;
+    QTest::newRow("one-character field") << 1 << "" << 0 << false << false;
+    QTest::newRow("Big5 counts two bytes") << 3 << "中" << 1 << true << false;  // "中x" is three bytes
+    QTest::newRow("input method fills") << 4 << "中" << 1 << true << true;
+    QTest::newRow("input method, empty field") << 2 << "" << 0 << false << true;
 }
 
 void TstZt3Ctrls::autoSkip()
@@ -204,6 +208,7 @@ void TstZt3Ctrls::autoSkip()
     QFETCH(QString, text);
     QFETCH(int, caret);
     QFETCH(bool, moves);
+    QFETCH(bool, inputMethod);
     Form f;
     TZEdit *e = f.edits[0];
     e->setAutoSkip(true);
@@ -211,7 +216,13 @@ void TstZt3Ctrls::autoSkip()
     e->setText(text);
     e->setFocus();
     e->setCursorPosition(caret);
-    QTest::keyClick(e, Qt::Key_X, Qt::NoModifier);
+    if (inputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("文"));
+        QApplication::sendEvent(e, &commit);
+    } else {
+        QTest::keyClick(e, Qt::Key_X, Qt::NoModifier);
+    }
     QCOMPARE(f.focus() == f.edits[1], moves);
     if (!moves) {
         QCOMPARE(f.focus(), e);
