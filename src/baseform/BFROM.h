@@ -23,12 +23,15 @@
 //      wants them, calls TfmBase::FormCreate() and then does its own steps.
 //      An exception leaving create() leaves the form unusable: delete it
 //      (createForm does).
+//   5. The first form whose creation finishes becomes mainForm(); forms
+//      created while there is one skip the first-form steps (application
+//      title, server set-up).
 // The constructor calls nothing virtual and builds no component.
 //
 // The window-creation steps (trim Action.Log; when launched: WM_CLASS from
 // parameter 6, the logging exception handler, the start entry) run each time
-// the native window is created (QEvent::WinIdChange, at the latest on first
-// show). FormActivate runs on every window activation and calls
+// the native window is created (QEvent::WinIdChange; creation does not make
+// one, the first show does; the form opens maximized then, see OpenMaximized). FormActivate runs on every window activation and calls
 // FirstActivate() once. The key preview sees every key press aimed at a
 // widget of this window before that widget does, after the application's
 // shortcuts (a derived form's QAction short-cuts win). Destruction writes the
