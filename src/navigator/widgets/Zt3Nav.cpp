@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -135,7 +136,8 @@ bool TZCoreNavigator::eventFilter(QObject *watched, QEvent *event)
 {
     auto *b = qobject_cast<QToolButton *>(watched);
     if (b && (b == m_buttons[tbbPrior] || b == m_buttons[tbbNext])) {
-        if (event->type() == QEvent::MouseButtonPress && b->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress && b->isEnabled()
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             m_repeating = b;
             m_repeat.start(400);
         } else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Hide
