@@ -57,6 +57,8 @@ void TZCodeBox::init()
 TZCodeBox::~TZCodeBox()
 {
     Destroying();
+    // The link goes first: a style change can no longer reach the parts.
+    m_styleLink.reset();
     m_edit->removeEventFilter(this);
     m_list->removeEventFilter(this);
     delete m_edit;
@@ -64,7 +66,6 @@ TZCodeBox::~TZCodeBox()
     delete m_list;
     m_list = nullptr;
     setCode(nullptr);
-    m_styleLink.reset();
 }
 
 void TZCodeBox::setStyleLink(TStyleLink *link)
