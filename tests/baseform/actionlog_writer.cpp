@@ -1,7 +1,8 @@
 // Test helper: one program of the family writing to a shared Action.Log.
 //   rvx_actionlog_writer LOG COUNT TAG [START_MS]
 // waits until START_MS (milliseconds since the epoch) so several writers
-// start together, then writes COUNT entries "寫入測試 TAG n".
+// start together, trims the log as a starting program does, then writes
+// COUNT entries "寫入測試 TAG n".
 #include "baseform/ActionLog.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
         while (QDateTime::currentMSecsSinceEpoch() < start)
             QThread::usleep(200);
     }
+    TrimActionLog();
     for (int n = 1; n <= count; ++n)
         WriteActionLog(QStringLiteral("寫入測試 %1 %2").arg(args.at(3)).arg(n));
     return 0;

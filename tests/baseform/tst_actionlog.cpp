@@ -229,8 +229,20 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+                // Root may write anywhere: a program of an ordinary user tries instead.
+                QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther);
+                QProcess user;
+                user.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                       QStringLiteral(RVX_ACTIONLOG_WRITER), log, "3", "U"});
+                if (!user.waitForFinished(30000) || user.exitCode() == 127 || user.exitCode() == 1) {
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP("no way to run as an ordinary user here");
+                }
+                QCOMPARE(user.exitCode(), 0);  // ran normally
+                QCOMPARE(readAll(log), existing);  // and wrote nothing, not even the trim
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("this user may write to read-only folders (root)");
+                return;
             }
         } else {
             writeAll(folder, "a file, not a folder");
