@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QList>
 
+#include <optional>
+
 namespace cp950 {
 namespace {
 
@@ -47,6 +49,43 @@ qsizetype firstUnmapped(const QByteArray &bytes)
     return -1;
 }
 
+bool isAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// One encoder per thread for the many small probes of validation; opening
+// a converter costs far more than converting a short text. An encoder keeps
+// its error flag, so one that met an error is replaced.
+QStringEncoder &probeEncoder()
+{
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder || encoder->hasError())
+        encoder.emplace(kCodecName);
+    return *encoder;
+}
+
+// A high surrogate at the end waits in the converter for its pair, so the
+// converter reports nothing; it is a character CP950 cannot hold.
+bool endsInHalfPair(QStringView text)
+{
+    return !text.isEmpty() && text.back().isHighSurrogate();
+}
+
+// True when `text` encodes without error.
+bool encodes(QStringView text)
+{
+    if (endsInHalfPair(text))
+        return false;
+    QStringEncoder &encoder = probeEncoder();
+    const QByteArray bytes = encoder.encode(text);
+    Q_UNUSED(bytes);
+    return !encoder.hasError();
+}
+
 QString describe(char32_t ucs)
 {
     return QStringLiteral("U+") + QString::number(quint32(ucs), 16).rightJustified(4, QLatin1Char('0')).toUpper();
@@ -58,7 +97,7 @@ QByteArray encode(const QString &text)
 {
     QStringEncoder encoder(kCodecName);
     QByteArray out = encoder.encode(text);
-    if (!encoder.hasError())
+    if (!encoder.hasError() && !endsInHalfPair(text))
         return out;
     const qsizetype at = firstUnencodable(text);
     const char32_t ucs = at >= 0 ? text.mid(at, 2).toUcs4().value(0) : 0;
@@ -126,17 +165,11 @@ QString decode(const QByteArray &bytes)
 
 qsizetype firstUnencodable(const QString &text)
 {
-    QStringEncoder probe(kCodecName);
-    const QByteArray all = probe.encode(text);
-    Q_UNUSED(all);
-    if (!probe.hasError())
+    if (isAscii(text) || encodes(text))
         return -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        QStringEncoder encoder(kCodecName);
-        const QByteArray one = encoder.encode(QStringView(text).mid(i, len));
-        Q_UNUSED(one);
-        if (encoder.hasError())
+        if (!encodes(QStringView(text).mid(i, len)))
             return i;
         i += len - 1;
     }
@@ -145,16 +178,14 @@ qsizetype firstUnencodable(const QString &text)
 
 bool canEncode(const QString &text)
 {
-    QStringEncoder encoder(kCodecName);
-    const QByteArray bytes = encoder.encode(text);
-    Q_UNUSED(bytes);
-    return !encoder.hasError();
+    return isAscii(text) || encodes(text);
 }
 
 qsizetype byteLength(const QString &text)
 {
-    QStringEncoder encoder(kCodecName);
-    return QByteArray(encoder.encode(text)).size();
+    if (isAscii(text))
+        return text.size();
+    return QByteArray(probeEncoder().encode(text)).size();
 }
 
 } // namespace cp950

@@ -41,6 +41,8 @@ void tst_Cp950::refusesUnencodable_data()
     QTest::addColumn<int>("index");
     QTest::newRow("emoji") << QStringLiteral("ab\U0001F600") << 2;
     QTest::newRow("latin accent") << QStringLiteral("caf\u00e9") << 3;
+    QTest::newRow("lone high surrogate at the end") << (QStringLiteral("ab") + QChar(0xD83D)) << 2;
+    QTest::newRow("lone high surrogate inside") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")) << 1;
 }
 
 void tst_Cp950::refusesUnencodable()
@@ -50,6 +52,8 @@ void tst_Cp950::refusesUnencodable()
     QVERIFY(!cp950::canEncode(text));
     QCOMPARE(cp950::firstUnencodable(text), qsizetype(index));
     QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encode(text));
+    QVERIFY(cp950::canEncode(QStringLiteral("ok")));  // a refusal leaves no trace on later checks
+    QCOMPARE(cp950::byteLength(QStringLiteral("洋貨")), 4);
 }
 
 void tst_Cp950::encodeLines_data()
