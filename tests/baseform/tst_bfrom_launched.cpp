@@ -76,6 +76,14 @@ private Q_SLOTS:
         QCOMPARE(second->windowTitle(), form->windowTitle());
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("changed"));
         QCOMPARE(TfmBase::mainForm(), form.get());
+
+        // Forms never shown have no window yet: no start entry; each
+        // destroyed base form writes its end entry.
+        QCOMPARE(entries(), QStringList());
+        second.reset();
+        form.reset();
+        QCOMPARE(entries().size(), 2);
+        QVERIFY(entries()[1].endsWith(" - 動作: 程式結束"));
     }
 
     void logEntriesAndExceptionHandler()
