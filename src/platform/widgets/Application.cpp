@@ -2,6 +2,7 @@
 
 #include "platform/AppException.h"
 #include "platform/Exceptions.h"
+#include "platform/WindowMessages.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/X11.h"
 
@@ -27,6 +28,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 Application::~Application()
 {
     appexception::setDefaultShower(nullptr);
+    winmsg::setRegistrar(nullptr);  // the X connection goes with the application
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
