@@ -41,6 +41,22 @@ bool MaskedField::fitsMaxLength(const QString &text) const
     return hasMask() || maxLength() <= 0 || cp950::byteLength(text) <= maxLength();
 }
 
+QString MaskedField::clipToMaxLength(const QString &text) const
+{
+    if (fitsMaxLength(text))
+        return text;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        bytes += cp950::byteLength(text.mid(i, len));
+        if (bytes > maxLength())
+            break;
+        i += len;
+    }
+    return text.left(i);
+}
+
 CodeBoxField::CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent)
     : HeaderField(std::move(design), parent), m_values(std::move(values)), m_items(std::move(items))
 {

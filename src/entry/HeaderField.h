@@ -78,6 +78,8 @@ public:
     // True when `text` fits MaxLength counted in CP950 bytes (always true
     // when MaxLength is 0 or the field is masked).
     bool fitsMaxLength(const QString &text) const;
+    // The longest start of `text` that fits MaxLength (whole characters).
+    QString clipToMaxLength(const QString &text) const;
 
 private:
     EditMask m_mask;

@@ -111,6 +111,8 @@ void tst_EntryModel::unmaskedMaxLengthCountsBytes()
     QVERIFY(f->fitsMaxLength(QString(20, QChar(0x6e2f))));     // 20 Chinese characters = 40 bytes
     QVERIFY(!f->fitsMaxLength(QString(21, QChar(0x6e2f))));
     QVERIFY(form.maskedField("appl_name")->fitsMaxLength(QString(500, QLatin1Char('x'))));
+    QCOMPARE(f->clipToMaxLength(QStringLiteral("a") + QString(20, QChar(0x6e2f))),
+             QStringLiteral("a") + QString(19, QChar(0x6e2f)));  // never half a character
 }
 
 void tst_EntryModel::gridAtCreation()

@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <unistd.h>
 
 using FormSetup = std::function<void(EntryModel &)>;
 Q_DECLARE_METATYPE(FormSetup)
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void dumpShowsFormatError();
     void writeRefuses_data();
     void writeRefuses();
+    void writeIntoReadOnlyFolderKeepsOldFile();
     void check_data();
     void check();
     void checkExitCodes();
@@ -142,6 +146,36 @@ void tst_RvxTool::writeRefuses()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(!QFile::exists(out));
+}
+
+// The folder is closed to the writer while the old file itself is
+// writable: the temporary file cannot be made, so nothing changes. Root
+// writes anywhere, so then the program runs as an ordinary user.
+void tst_RvxTool::writeIntoReadOnlyFolderKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("TWRVX000.RVX"));
+    writeAll(target, "old\r\n");
+    const QString json = dir.filePath(QStringLiteral("in.json"));
+    QFile::copy(entryData("example.json"), json);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                      | QFileDevice::WriteOther);
+    QFile::setPermissions(json, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    const bool root = geteuid() == 0;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther);
+    QProcess tool;
+    if (root)
+        tool.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               QStringLiteral(RVXTOOL_EXE), "write", json, target});
+    else
+        tool.start(QStringLiteral(RVXTOOL_EXE), {"write", json, target});
+    QVERIFY(tool.waitForFinished());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(tool.exitCode(), 2);
+    QVERIFY(tool.readAllStandardError().contains("TWRVX000.RVX"));
+    QCOMPARE(readAll(target), QByteArray("old\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"in.json", "TWRVX000.RVX"}));
 }
 
 void tst_RvxTool::check_data()
