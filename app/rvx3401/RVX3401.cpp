@@ -1,0 +1,54 @@
+#include "RVX3401.h"
+
+#include "baseform/BFROM.h"
+#include "baseform/Launcher.h"
+#include "controls/Zt3Common.h"
+#include "entry/Help.h"
+#include "entry/RVX3401FM.h"
+#include "entry/WindowFonts.h"
+#include "platform/widgets/Application.h"
+
+#include <QTimer>
+
+#include <memory>
+
+int RunEntryProgram(int &argc, char **argv)
+{
+    Application app(argc, argv);
+    // 1. The modules' initialisation.
+    launcher::registerMessages();
+    ReadImeSetting();
+    entrywindow::installFontSubstitutions();
+
+    std::unique_ptr<TFORM_RPT> form;
+    std::unique_ptr<TfmBase> second;
+    std::unique_ptr<TAboutBox1> about;
+    try {
+        // 2. The entry form; the first form created is the main window.
+        form.reset(TfmBase::createForm<TFORM_RPT>());
+        // 3. The family's base form once more: never shown, no part in the work.
+        second.reset(TfmBase::createForm<TfmBase>());
+        // 4. The instructions dialog, hidden until F1.
+        // A window of the program's own: the window system returns to the
+        // form when it closes. The program, not the form, destroys it.
+        about = std::make_unique<TAboutBox1>(form.get());
+        form->setAboutBox(about.get());
+    } catch (const std::exception &e) {
+        Application::showException(e);
+        return 1;
+    }
+
+    // 5. The event loop until the main window closes.
+    form->show();
+    if (qEnvironmentVariableIsSet("RVX_EXIT_AFTER_SHOW"))
+        QTimer::singleShot(0, form.get(), [&form] { form->close(); });
+    const int code = app.exec();
+
+    // The forms go in reverse order of creation; the entry form's
+    // destruction writes the end entry and releases the shared block.
+    form->setAboutBox(nullptr);
+    about.reset();
+    second.reset();
+    form.reset();
+    return code;
+}

@@ -1,0 +1,10 @@
+// The entry program's start-up (unit RVX3401): the modules' initialisation,
+// the entry form as the main window, a second hidden base form, the hidden
+// operating-instructions dialog, the event loop until the main window
+// closes, then the forms' destruction (end entry, shared block release).
+#pragma once
+
+// Runs the program; returns its exit code. With the environment variable
+// RVX_EXIT_AFTER_SHOW set, the program closes its main window as soon as
+// the event loop has shown it (used by the start-up benchmark).
+int RunEntryProgram(int &argc, char **argv);

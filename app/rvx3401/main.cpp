@@ -1,0 +1,6 @@
+#include "RVX3401.h"
+
+int main(int argc, char **argv)
+{
+    return RunEntryProgram(argc, argv);
+}

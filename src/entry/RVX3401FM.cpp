@@ -1,0 +1,422 @@
+#include "entry/RVX3401FM.h"
+
+#include "ui_RVX3401FM.h"
+
+#include "controls/Zt3CodeBox.h"
+#include "controls/Zt3HCtrls.h"
+#include "entry/DetailGridWidget.h"
+#include "entry/EntryCommands.h"
+#include "entry/EntryModel.h"
+#include "entry/Help.h"
+#include "entry/MaskEditWidget.h"
+#include "entry/WindowFonts.h"
+#include "navigator/widgets/Zt3Nav.h"
+#include "platform/widgets/Application.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString FormFont = QStringLiteral("細明體");
+constexpr int FormFontPixels = 16;
+constexpr QColor AquaColour(0, 255, 255);
+
+// Calls back after every resize of the watched widget.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget *watched, std::function<void()> onResize)
+        : QObject(watched), m_onResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+// A button picture; the grid buttons' pictures hold the normal and the
+// disabled state side by side (32 by 16).
+QIcon picture(const QString &name, bool twoState)
+{
+    const QPixmap pixmap(QStringLiteral(":/entry/pictures/%1.xpm").arg(name));
+    if (!twoState)
+        return QIcon(pixmap);
+    QIcon icon;
+    const int half = pixmap.width() / 2;
+    icon.addPixmap(pixmap.copy(0, 0, half, pixmap.height()), QIcon::Normal);
+    icon.addPixmap(pixmap.copy(half, 0, half, pixmap.height()), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
+TFORM_RPT::TFORM_RPT(Component *owner, QWidget *parent)
+    : TfmBase(owner, parent)
+    , m_ui(std::make_unique<Ui::TFORM_RPT>())
+    , m_model(std::make_unique<EntryModel>())
+    , m_commands(std::make_unique<EntryCommands>(*m_model, *this))
+{
+}
+
+TFORM_RPT::~TFORM_RPT() = default;
+
+void TFORM_RPT::setupDerivedUi()
+{
+    // The inherited frame, as the entry form sets it.
+    NAV->setVisibleButtons(TVisibleButtons());
+    panProgID->setMinimumWidth(1);
+    TrovSplitter1->setSizes({1, 796});
+    panDBMode->setFixedWidth(0);
+    entrywindow::setPixelFont(panMain, FormFont, FormFontPixels);
+    resize(800, 553);  // client area of the 808 by 580 design
+
+    // The form's own definition: its parts go onto NAV and into panMain.
+    QWidget definition;
+    m_ui->setupUi(&definition);
+    panel_rvx3002 = m_ui->panel_rvx3002;
+    kind = m_ui->kind;
+    imp_appl_cust = m_ui->imp_appl_cust;
+    middle_no = m_ui->middle_no;
+    applno_trov = m_ui->applno_trov;
+    exp_appl_cust = m_ui->exp_appl_cust;
+    appl_regno = m_ui->appl_regno;
+    appl_name = m_ui->appl_name;
+    appl_c_address = m_ui->appl_c_address;
+    appl_e_address = m_ui->appl_e_address;
+    appl_tel_1 = m_ui->appl_tel_1;
+    appl_tel_2 = m_ui->appl_tel_2;
+    appl_tel_3 = m_ui->appl_tel_3;
+    appl_fax_1 = m_ui->appl_fax_1;
+    appl_fax_2 = m_ui->appl_fax_2;
+    return_code = m_ui->return_code;
+    return_country = m_ui->return_country;
+    goods_st_addr = m_ui->goods_st_addr;
+    ZLabel4 = m_ui->ZLabel4;
+    ZLabel5 = m_ui->ZLabel5;
+    AdvStringGrid_Detail = m_ui->AdvStringGrid_Detail;
+    Memo1 = m_ui->Memo1;
+    SpeedButton1 = m_ui->SpeedButton1;
+    SpeedButton2 = m_ui->SpeedButton2;
+    SpeedButton3 = m_ui->SpeedButton3;
+    SpeedButton4 = m_ui->SpeedButton4;
+    SpeedButton5 = m_ui->SpeedButton5;
+    SpeedButton6 = m_ui->SpeedButton6;
+    SpeedButton7 = m_ui->SpeedButton7;
+    SpeedButton8 = m_ui->SpeedButton8;
+    SpeedButton9 = m_ui->SpeedButton9;
+    SpeedButton10 = m_ui->SpeedButton10;
+    SpeedButton11 = m_ui->SpeedButton11;
+    SpeedButton12 = m_ui->SpeedButton12;
+    SpeedButton13 = m_ui->SpeedButton13;
+
+    // Toolbar buttons in their NAV order (the layout pass places them so).
+    for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton6, SpeedButton4, SpeedButton5}) {
+        b->setParent(NAV);
+        b->show();
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{panel_rvx3002, SpeedButton7, SpeedButton8, SpeedButton9,
+                                                       SpeedButton10, SpeedButton11, SpeedButton12, SpeedButton13,
+                                                       AdvStringGrid_Detail, Memo1}) {
+        w->setParent(panMain);
+        w->setVisible(w != Memo1);
+    }
+    m_ui.reset();  // the definition's own container goes with `definition`
+
+    setupButtons();
+    bindModel();
+    setupActions();
+    new ResizeWatcher(panMain, [this] { placeGrid(); });
+    placeGrid();
+    NAV->LayoutButtons();
+}
+
+void TFORM_RPT::setupButtons()
+{
+    struct Bound {
+        QToolButton *button;
+        void (TFORM_RPT::*handler)(QObject *);
+        const char *picture;
+        bool twoState;
+    };
+    const Bound bound[] = {
+        {SpeedButton1, &TFORM_RPT::SpeedButton1Click, "clear", false},
+        {SpeedButton2, &TFORM_RPT::SpeedButton2Click, "load", false},
+        {SpeedButton3, &TFORM_RPT::SpeedButton3Click, "save", false},
+        {SpeedButton6, nullptr, "print", false},
+        {SpeedButton4, &TFORM_RPT::SpeedButton4Click, "help", false},
+        {SpeedButton5, &TFORM_RPT::SpeedButton5Click, "exit", false},
+        {SpeedButton7, &TFORM_RPT::SpeedButton7Click, "first", true},
+        {SpeedButton8, &TFORM_RPT::SpeedButton8Click, "prior", true},
+        {SpeedButton9, &TFORM_RPT::SpeedButton9Click, "next", true},
+        {SpeedButton10, &TFORM_RPT::SpeedButton10Click, "last", true},
+        {SpeedButton11, &TFORM_RPT::SpeedButton11Click, "add", true},
+        {SpeedButton12, &TFORM_RPT::SpeedButton12Click, "delete", true},
+        {SpeedButton13, &TFORM_RPT::SpeedButton13Click, "deleteall", true},
+    };
+    for (const Bound &b : bound) {
+        b.button->setIcon(picture(QString::fromLatin1(b.picture), b.twoState));
+        b.button->setIconSize(QSize(16, 16));
+        b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+        entrywindow::setPixelFont(b.button, FormFont, FormFontPixels);
+        if (b.handler)
+            connect(b.button, &QToolButton::clicked, this,
+                    [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
+    }
+    // Printing is not a function of this program.
+    SpeedButton6->setEnabled(false);
+    SpeedButton6->setVisible(false);
+}
+
+void TFORM_RPT::bindModel()
+{
+    entrywindow::setPixelFont(panel_rvx3002, FormFont, FormFontPixels);
+    QList<HeaderField *> byTab = m_model->fields();
+    std::stable_sort(byTab.begin(), byTab.end(),
+                     [](const HeaderField *a, const HeaderField *b) { return a->tabOrder() < b->tabOrder(); });
+    QWidget *previous = nullptr;
+    for (HeaderField *field : byTab) {
+        QWidget *control = panel_rvx3002->findChild<QWidget *>(field->name(), Qt::FindDirectChildrenOnly);
+        if (!control)
+            continue;
+        if (auto *edit = qobject_cast<MaskEditWidget *>(control)) {
+            edit->bind(static_cast<MaskedField *>(field));
+            QPalette palette = edit->palette();
+            if (field->colour() == FieldColour::Aqua)
+                palette.setColor(QPalette::Base, AquaColour);
+            edit->setPalette(palette);
+        } else if (auto *box = qobject_cast<TZCodeBox *>(control)) {
+            bindCodeBox(box, static_cast<CodeBoxField *>(field));
+        }
+        control->setVisible(field->isVisible());
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, AdvStringGrid_Detail);
+
+    AdvStringGrid_Detail->setGrid(&m_model->grid());
+    entrywindow::setPixelFont(AdvStringGrid_Detail, FormFont, FormFontPixels);
+
+    // Memo1 realises the line buffer: it mirrors every change of it.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(&m_model->lineBuffer(), &StringList::changed, Memo1,
+            [this] { Memo1->setPlainText(m_model->lineBuffer().strings().join(QLatin1Char('\n'))); });
+}
+
+void TFORM_RPT::bindCodeBox(TZCodeBox *box, CodeBoxField *field)
+{
+    box->setValues(field->Values());
+    box->setItems(field->Items());
+    box->setEditVisible(true);
+    box->setCharCase(TZCustomEdit::ecUpperCase);
+    box->setAddChar(QChar());
+    box->setAutoSkip(false);
+    box->setMaxLength(0);
+    box->setReadOnly(false);
+    box->setTabStop(true);
+    box->setColor(clAqua);
+    box->setComboBoxColor(clSilver);
+    // The shown code is the one state both sides keep; the selected entry
+    // follows from it on either side.
+    box->OnChange = [box, field](QObject *) { field->setShownCode(box->Text()); };
+    connect(field, &CodeBoxField::shownCodeChanged, box, [box](const QString &code) {
+        if (box->Text() != code)
+            box->setText(code);
+    });
+    connect(field, &CodeBoxField::itemIndexChanged, box, [box](int index) {
+        if (box->ItemIndex() != index)
+            box->setItemIndex(index);
+    });
+    box->setText(field->shownCode());
+}
+
+void TFORM_RPT::setupActions()
+{
+    struct Bound {
+        QAction **action;
+        const char *name;
+        Qt::Key key;
+        void (TFORM_RPT::*handler)(QObject *);
+    };
+    const Bound bound[] = {
+        {&Action1, "Action1", Qt::Key_F1, &TFORM_RPT::SpeedButton4Click},
+        {&Action2, "Action2", Qt::Key_F2, &TFORM_RPT::SpeedButton1Click},
+        {&Action3, "Action3", Qt::Key_F3, nullptr},
+        {&Action4, "Action4", Qt::Key_F4, &TFORM_RPT::SpeedButton3Click},
+        {&Action5, "Action5", Qt::Key_F5, &TFORM_RPT::SpeedButton2Click},
+        {&Action6, "Action6", Qt::Key_F12, &TFORM_RPT::SpeedButton5Click},
+    };
+    for (const Bound &b : bound) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(b.name));
+        action->setShortcut(QKeySequence(b.key));
+        // Wherever the focus is on this form, ahead of the key preview.
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (b.handler)
+            connect(action, &QAction::triggered, this, [this, action, handler = b.handler] { (this->*handler)(action); });
+        else
+            action->setEnabled(false);  // no handler: the key is not taken and passes on
+        addAction(action);
+        *b.action = action;
+        ActionList1.append(action);
+    }
+}
+
+void TFORM_RPT::placeGrid()
+{
+    // Aligned to the lower edge of panMain (left 2, top 306, 792 by 193 at
+    // the design size of 800 by 505).
+    const int height = 193;
+    AdvStringGrid_Detail->setGeometry(2, panMain->height() - height - 6, qMax(0, panMain->width() - 8), height);
+}
+
+void TFORM_RPT::FormCreate()
+{
+    TfmBase::FormCreate();
+    if (Param5.isEmpty())
+        Param5 = QStringLiteral("0900430");
+    m_model->HeaderLineCount = 17;
+    m_model->FieldSeparator = QStringLiteral("#%");
+    m_model->RequiredMark = QStringLiteral("*");
+    m_model->EmptyCellMark = QStringLiteral("***");
+    // Labels size themselves to their caption in the font the style gave them.
+    for (QLabel *label : panel_rvx3002->findChildren<QLabel *>())
+        label->adjustSize();
+}
+
+void TFORM_RPT::setAboutBox(TAboutBox1 *box)
+{
+    m_aboutBox = box;
+}
+
+TAboutBox1 *TFORM_RPT::aboutBox() const
+{
+    return m_aboutBox;
+}
+
+dialogs::FileRequest TFORM_RPT::OpenDialog1()
+{
+    dialogs::FileRequest request;
+    request.save = false;
+    request.title = QStringLiteral("開啟");
+    request.directory = initialFolder();
+    request.fileName = QStringLiteral("TWRVX000.RVX");
+    request.filter = QStringLiteral("RVX Files [*.RVX] (*.RVX *.rvx)");
+    request.defaultSuffix = QStringLiteral("RVX");
+    return request;
+}
+
+dialogs::FileRequest TFORM_RPT::SaveDialog1()
+{
+    dialogs::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("另存新檔");
+    request.directory = initialFolder();
+    request.fileName = QStringLiteral("TWRVX000");
+    request.filter = QStringLiteral("RVX Files [*.RVX] (*.RVX *.rvx)");
+    request.defaultSuffix = QStringLiteral("RVX");
+    request.confirmOverwrite = true;
+    return request;
+}
+
+QString TFORM_RPT::initialFolder()
+{
+#ifdef Q_OS_WIN
+    if (QDir(QStringLiteral("A:/")).exists())
+        return QStringLiteral("A:\\");
+#endif
+    return QDir::homePath();
+}
+
+void TFORM_RPT::run(void (EntryCommands::*command)(QObject *), QObject *sender)
+{
+    try {
+        (m_commands.get()->*command)(sender);
+    } catch (const std::exception &e) {
+        Application::handleException(sender ? sender : this, e);
+    }
+}
+
+void TFORM_RPT::SpeedButton1Click(QObject *sender) { run(&EntryCommands::SpeedButton1Click, sender); }
+void TFORM_RPT::SpeedButton2Click(QObject *sender) { run(&EntryCommands::SpeedButton2Click, sender); }
+void TFORM_RPT::SpeedButton3Click(QObject *sender) { run(&EntryCommands::SpeedButton3Click, sender); }
+void TFORM_RPT::SpeedButton5Click(QObject *sender) { run(&EntryCommands::SpeedButton5Click, sender); }
+void TFORM_RPT::SpeedButton7Click(QObject *sender) { run(&EntryCommands::SpeedButton7Click, sender); }
+void TFORM_RPT::SpeedButton8Click(QObject *sender) { run(&EntryCommands::SpeedButton8Click, sender); }
+void TFORM_RPT::SpeedButton9Click(QObject *sender) { run(&EntryCommands::SpeedButton9Click, sender); }
+void TFORM_RPT::SpeedButton10Click(QObject *sender) { run(&EntryCommands::SpeedButton10Click, sender); }
+void TFORM_RPT::SpeedButton11Click(QObject *sender) { run(&EntryCommands::SpeedButton11Click, sender); }
+void TFORM_RPT::SpeedButton12Click(QObject *sender) { run(&EntryCommands::SpeedButton12Click, sender); }
+void TFORM_RPT::SpeedButton13Click(QObject *sender) { run(&EntryCommands::SpeedButton13Click, sender); }
+
+void TFORM_RPT::SpeedButton4Click(QObject *)
+{
+    if (!m_aboutBox) {
+        m_ownAboutBox = std::make_unique<TAboutBox1>();
+        m_aboutBox = m_ownAboutBox.get();
+    }
+    m_aboutBox->exec();
+}
+
+void TFORM_RPT::plainMessage(const QString &text)
+{
+    dialogs::plain(text, this);
+}
+
+void TFORM_RPT::InfoBox(const QString &text)
+{
+    TfmBase::InfoBox(text, QMessageBox::Ok);
+}
+
+EntryServices::Answer TFORM_RPT::confirm(const QString &text)
+{
+    switch (dialogs::show(dialogs::Kind::Confirmation, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                          this)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> TFORM_RPT::saveFileName()
+{
+    return dialogs::chooseFile(SaveDialog1(), this);
+}
+
+std::optional<QString> TFORM_RPT::openFileName()
+{
+    return dialogs::chooseFile(OpenDialog1(), this);
+}
+
+void TFORM_RPT::focusField(const QString &componentName)
+{
+    if (auto *control = panel_rvx3002->findChild<QWidget *>(componentName, Qt::FindDirectChildrenOnly))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TFORM_RPT::setMessage(const QString &text)
+{
+    ShowMessageLine(text);
+}
+
+void TFORM_RPT::closeForm()
+{
+    close();
+}
