@@ -154,6 +154,18 @@ void TfmBase::adoptComponents()
     visit(this);
 }
 
+QString TfmBase::applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void TfmBase::setApplicationTitle(const QString &title)
+{
+    // The application name, which the display name follows while none is set:
+    // Qt appends an explicitly set display name to every native window title.
+    QCoreApplication::setApplicationName(title);
+}
+
 TfmBase *TfmBase::mainForm()
 {
     return mainFormRef();
@@ -210,7 +222,7 @@ void TfmBase::FormCreate()
     // 10. The first form of the program.
     if (!mainForm()) {
         if (!Param7.isEmpty())
-            QGuiApplication::setApplicationDisplayName(Param7);
+            setApplicationTitle(Param7);
         SetUpServerBroker();
     }
 }

@@ -97,6 +97,13 @@ public:
     dialogs::Answer ConfirmBox(const QString &text, QMessageBox::StandardButtons buttons);
     dialogs::Answer InfoBox(const QString &text, QMessageBox::StandardButtons buttons);
 
+    // The application's title (message boxes, task bar): the application
+    // name, which QGuiApplication::applicationDisplayName() reports while no
+    // display name is set; a set display name would be appended to every
+    // native window title and so change the captions.
+    static QString applicationTitle();
+    static void setApplicationTitle(const QString &title);
+
     // Launched by the menu launcher: six or more command-line parameters.
     static bool launched();
 

@@ -179,11 +179,11 @@ private Q_SLOTS:
 
     void captionWithoutParameters()
     {
-        const QString title = QGuiApplication::applicationDisplayName();
+        const QString title = TfmBase::applicationTitle();
         std::unique_ptr<TestForm> form(TfmBase::createForm<TestForm>());
         QCOMPARE(form->windowTitle(), QString(" ") + QString(6, ' ') + QString("作業人員："));
         QCOMPARE(form->Param3, QString());
-        QCOMPARE(QGuiApplication::applicationDisplayName(), title);
+        QCOMPARE(TfmBase::applicationTitle(), title);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(!TfmBase::launched());

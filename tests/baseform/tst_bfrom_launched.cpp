@@ -61,20 +61,21 @@ private Q_SLOTS:
 
     void creationFromTheCommandLine()
     {
-        QGuiApplication::setApplicationDisplayName(QString());
+        TfmBase::setApplicationTitle(QString());
         std::unique_ptr<TfmBase> form(TfmBase::createForm<TfmBase>());
         const QString fields[] = {form->Param1, form->Param2, form->Param3, form->Param4,
                                   form->Param5, form->Param6, form->Param7, form->Param8};
         for (int i = 0; i < 8; ++i)
             QCOMPARE(fields[i], QString::fromUtf8(LauncherParams[i]));
         QCOMPARE(form->windowTitle(), QString("RVX3401 退運貨物申請      作業人員：王小明"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("退運貨物申請"));
+        QCOMPARE(TfmBase::applicationTitle(), QString("退運貨物申請"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("退運貨物申請"));  // message boxes
 
         // A second form, while the first is the main form, leaves the title alone.
-        QGuiApplication::setApplicationDisplayName("changed");
+        TfmBase::setApplicationTitle("changed");
         std::unique_ptr<TfmBase> second(TfmBase::createForm<TfmBase>());
         QCOMPARE(second->windowTitle(), form->windowTitle());
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("changed"));
+        QCOMPARE(TfmBase::applicationTitle(), QString("changed"));
         QCOMPARE(TfmBase::mainForm(), form.get());
 
         // Forms never shown have no window yet: no start entry; each
