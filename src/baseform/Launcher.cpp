@@ -5,7 +5,13 @@
 
 #include <QCoreApplication>
 
-LaunchParams::LaunchParams() : m_args(QCoreApplication::arguments()) {}
+// Parameter 0 is the executable's full path, however the program was started.
+LaunchParams::LaunchParams() : m_args(QCoreApplication::arguments())
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    if (!m_args.isEmpty() && !path.isEmpty())
+        m_args.first() = path;
+}
 
 LaunchParams::LaunchParams(QStringList arguments) : m_args(std::move(arguments)) {}
 

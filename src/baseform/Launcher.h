@@ -11,7 +11,8 @@
 
 class LaunchParams {
 public:
-    // From QCoreApplication::arguments().
+    // From QCoreApplication::arguments(), parameter 0 made the executable's
+    // full path (applicationFilePath()).
     LaunchParams();
     explicit LaunchParams(QStringList arguments);
 

@@ -50,7 +50,9 @@ private Q_SLOTS:
             QCOMPARE(params.param(n), n <= parameters ? QStringLiteral("p%1").arg(n) : QString());
         QCOMPARE(params.param(-1), QString());
         QCOMPARE(LaunchParams(QStringList{}).count(), 0);
-        QCOMPARE(LaunchParams().arguments(), QCoreApplication::arguments());
+        const LaunchParams own;  // this program's own command line
+        QCOMPARE(own.param(0), QCoreApplication::applicationFilePath());
+        QCOMPARE(own.arguments().mid(1), QCoreApplication::arguments().mid(1));
     }
 
     void windowClassNameComesFromParameterSix_data()
