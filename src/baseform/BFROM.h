@@ -118,7 +118,7 @@ public:
     // platform's default).
     QString windowClassName() const { return m_windowClassName; }
 
-    // Components of the definition (owned by the form).
+    // Parts of the definition (child widgets of the form; NAV is also owned by it).
     TZCoreNavigator *NAV = nullptr;
     QFrame *panTitle = nullptr;
     QLabel *panProgID = nullptr;
