@@ -34,3 +34,9 @@ RVX_DECLARE_EXCEPTION(EInOutError, Exception)     // file system failures
 RVX_DECLARE_EXCEPTION(EListError, Exception)      // index out of range in a list
 RVX_DECLARE_EXCEPTION(EInvalidCast, Exception)    // an object of the wrong class
 RVX_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+
+// Leaves the current operation silently (the platform's Abort).
+[[noreturn]] inline void Abort()
+{
+    throw EAbort(QStringLiteral("Operation aborted"));
+}

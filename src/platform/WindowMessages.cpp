@@ -2,6 +2,10 @@
 
 #include <QHash>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace winmsg {
 namespace {
 
@@ -33,7 +37,11 @@ quint32 registerWindowMessage(const QString &name)
         return 0;
     if (registrar())
         return registrar()(name);
+#ifdef _WIN32
+    return RegisterWindowMessageA(name.toLocal8Bit().constData());
+#else
     return fromTable(name);
+#endif
 }
 
 void setRegistrar(Registrar r)

@@ -1,5 +1,6 @@
 // Registered window messages: a name gives one message number that every
-// process registering the same name shares. Without a window system the
+// process registering the same name shares. On Windows that is
+// RegisterWindowMessageA. Elsewhere, without a window system, the
 // numbers come from a process-wide table (0xC000 upwards, names compared
 // without regard to case); a window-system backend (the X11 atoms, see
 // platform/widgets/X11.h) replaces the table once installed.

@@ -29,6 +29,11 @@ private Q_SLOTS:
         QStringList shown;
         appexception::setDefaultShower([&](const std::exception &e) { shown.append(appexception::messageOf(e)); });
         appexception::showDefault(EAbort(QStringLiteral("silent")));
+        try {
+            Abort();
+        } catch (const Exception &e) {
+            appexception::showDefault(e);  // still silent when caught as the base class
+        }
         appexception::showDefault(EConvertError(QStringLiteral("'x' is not a valid integer value")));
         appexception::setDefaultShower(nullptr);
         appexception::showDefault(EConvertError(QStringLiteral("nobody shows this")));
