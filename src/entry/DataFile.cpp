@@ -85,14 +85,15 @@ qsizetype findLast(QStringView text, QStringView needle)
     }
 }
 
-// Reads one item line into `cells` (columns 1..10 at 0..9). Throws
+// Reads one item line into `cells` (columns 0..10, column 0 untouched). Throws
 // EFileFormatError when a tag is missing; cells read before stay.
 void readItemLine(QStringView line, const QStringList &headers, const QString &emptyMark, QStringList &cells)
 {
     QStringView rest = line;
     int k = 0;
     while (!rest.isEmpty()) {
-        const QString t = tag(++k);
+        ++k;
+        const QString t = k < tags().size() ? tags().at(k) : tag(k);
         const qsizetype first = findTag(rest, t);
         if (first < 0)
             throw EFileFormatError(kFormatError);
@@ -111,7 +112,7 @@ void readItemLine(QStringView line, const QStringList &headers, const QString &e
             if (headers.at(c) == header)
                 col = c;
         if (col >= 1 && value != emptyMark)
-            cells[col - 1] = value.toString();
+            cells[col] = value.toString();
     }
 }
 
@@ -169,15 +170,18 @@ void readLines(EntryModel &form, const QStringList &lines)
     for (int c = 0; c < DetailGrid::kColumnCount; ++c)
         headers.append(grid.headerText(c));  // column 0 is never matched
 
-    QList<QStringList> rows(qMax<qsizetype>(m - d - 1, 0), QStringList(DetailGrid::kColumnCount - 1));
+    QList<QStringList> rows(qMax<qsizetype>(m - d - 1, 0));
     try {
-        for (qsizetype j = d + 1; j < m; ++j)
-            readItemLine(lines.at(j), headers, form.EmptyCellMark, rows[j - d - 1]);
+        for (qsizetype j = d + 1; j < m; ++j) {
+            QStringList &cells = rows[j - d - 1];
+            cells.resize(DetailGrid::kColumnCount);
+            readItemLine(lines.at(j), headers, form.EmptyCellMark, cells);
+        }
     } catch (const EFileFormatError &) {
-        grid.assignItemRows(rows);
+        grid.assignRows(std::move(rows));
         throw;
     }
-    grid.assignItemRows(rows);
+    grid.assignRows(std::move(rows));
 }
 
 void read(EntryModel &form)

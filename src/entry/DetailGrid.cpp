@@ -120,6 +120,21 @@ void DetailGrid::assignItemRows(const QList<QStringList> &rows)
     clampCurrent();
 }
 
+void DetailGrid::assignRows(QList<QStringList> &&rows)
+{
+    beginResetModel();
+    m_rows.resize(kFixedRows);
+    for (QStringList &cells : rows) {
+        cells.resize(kColumnCount);
+        cells[0].clear();
+        m_rows.append(std::move(cells));
+    }
+    if (rows.isEmpty())
+        m_rows.append(emptyRow());
+    endResetModel();
+    clampCurrent();
+}
+
 void DetailGrid::clearCells()
 {
     bool any = false;

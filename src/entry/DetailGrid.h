@@ -49,6 +49,9 @@ public:
     // Replaces every item row at once (at least one, empty when none given);
     // one model reset. Used by the reader.
     void assignItemRows(const QList<QStringList> &rows);
+    // The same with rows that already hold all eleven cells (column 0
+    // empty), taken without copying.
+    void assignRows(QList<QStringList> &&rows);
     // Empties every cell outside the fixed row and column.
     void clearCells();
 
