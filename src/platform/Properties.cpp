@@ -13,7 +13,9 @@ QMetaProperty find(const QObject *object, const QString &name)
     const int direct = meta->indexOfProperty(exact.constData());
     if (direct >= 0)
         return meta->property(direct);
-    for (int i = 0; i < meta->propertyCount(); ++i) {
+    // Most-derived class first, as an exact lookup would find it: a
+    // control's own "MaxLength" wins over its base's "maxLength".
+    for (int i = meta->propertyCount() - 1; i >= 0; --i) {
         const QMetaProperty p = meta->property(i);
         if (QString::fromLatin1(p.name()).compare(name, Qt::CaseInsensitive) == 0)
             return p;

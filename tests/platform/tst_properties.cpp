@@ -15,6 +15,14 @@ private:
     int m_color = 0;
 };
 
+// A control that publishes its own "ObjectName" beside QObject's "objectName".
+class Shadowing : public Styled {
+    Q_OBJECT
+    Q_PROPERTY(QString ObjectName READ ownName)
+public:
+    QString ownName() const { return QStringLiteral("own"); }
+};
+
 class TestProperties : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -37,6 +45,13 @@ private Q_SLOTS:
         Styled object;
         const QMetaProperty p = props::find(&object, name);
         QCOMPARE(QString::fromLatin1(p.isValid() ? p.name() : ""), found);
+    }
+
+    void caseInsensitiveMatchPrefersTheMostDerivedClass()
+    {
+        Shadowing object;
+        QCOMPARE(props::find(&object, QStringLiteral("objectname")).read(&object).toString(), QStringLiteral("own"));
+        QCOMPARE(props::find(&object, QStringLiteral("objectName")).name(), "objectName");
     }
 
     void readsAndWritesThroughTheFoundProperty()
