@@ -60,14 +60,18 @@ private Q_SLOTS:
 void tst_EntryCommands::saveStopsAtFirstFault_data()
 {
     QTest::addColumn<bool>("header");
+    QTest::addColumn<QString>("name");  // appl_name; the item row is valid when set
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("fresh form") << false << QStringList{"plain: 請輸入完整資料!!", "focus: imp_appl_cust"};
-    QTest::newRow("empty item row") << true << QStringList{"plain: 請輸入項次*欄位完整資料!!"};
+    QTest::newRow("fresh form") << false << "" << QStringList{"plain: 請輸入完整資料!!", "focus: imp_appl_cust"};
+    QTest::newRow("empty item row") << true << "" << QStringList{"plain: 請輸入項次*欄位完整資料!!"};
+    QTest::newRow("text CP950 cannot hold")
+        << true << "caf\u00e9" << QStringList{"plain: 輸入申請人名稱欄位資料含有無法存檔的字元「\u00e9」!!", "focus: appl_name"};
 }
 
 void tst_EntryCommands::saveStopsAtFirstFault()
 {
     QFETCH(bool, header);
+    QFETCH(QString, name);
     QFETCH(QStringList, log);
     EntryModel form;
     ScriptedServices services;
@@ -75,6 +79,10 @@ void tst_EntryCommands::saveStopsAtFirstFault()
     if (header) {
         form.field("imp_appl_cust")->setValue(QStringLiteral("AA"));
         form.field("appl_regno")->setValue(QStringLiteral("R"));
+    }
+    if (!name.isEmpty()) {
+        form.field("appl_name")->setValue(name);
+        form.grid().setItemCells(1, validItem());
     }
     form.grid().setCurrentCol(4);
     EntryCommands(form, services).SpeedButton3Click();
