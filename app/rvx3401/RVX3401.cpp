@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 int RunEntryProgram(int &argc, char **argv)
@@ -41,7 +42,11 @@ int RunEntryProgram(int &argc, char **argv)
     // 5. The event loop until the main window closes.
     form->show();
     if (qEnvironmentVariableIsSet("RVX_EXIT_AFTER_SHOW"))
-        QTimer::singleShot(0, form.get(), [&form] { form->close(); });
+        QTimer::singleShot(0, form.get(), [&form] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            form->close();
+        });
     const int code = app.exec();
 
     // The forms go in reverse order of creation; the entry form's

@@ -5,6 +5,7 @@
 #pragma once
 
 // Runs the program; returns its exit code. With the environment variable
-// RVX_EXIT_AFTER_SHOW set, the program closes its main window as soon as
-// the event loop has shown it (used by the start-up benchmark).
+// RVX_EXIT_AFTER_SHOW set, the program writes "shown" to its standard
+// output and closes its main window as soon as the event loop has shown it
+// (used by the start-up benchmark).
 int RunEntryProgram(int &argc, char **argv);

@@ -10,6 +10,7 @@
 #include "entry/Help.h"
 #include "entry/MaskEditWidget.h"
 #include "entry/WindowFonts.h"
+#include "entry/WindowPictures.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
 
@@ -50,20 +51,6 @@ private:
     std::function<void()> m_onResize;
 };
 
-// A button picture; the grid buttons' pictures hold the normal and the
-// disabled state side by side (32 by 16).
-QIcon picture(const QString &name, bool twoState)
-{
-    const QPixmap pixmap(QStringLiteral(":/entry/pictures/%1.xpm").arg(name));
-    if (!twoState)
-        return QIcon(pixmap);
-    QIcon icon;
-    const int half = pixmap.width() / 2;
-    icon.addPixmap(pixmap.copy(0, 0, half, pixmap.height()), QIcon::Normal);
-    icon.addPixmap(pixmap.copy(half, 0, half, pixmap.height()), QIcon::Disabled);
-    return icon;
-}
-
 } // namespace
 
 TFORM_RPT::TFORM_RPT(Component *owner, QWidget *parent)
@@ -87,7 +74,9 @@ void TFORM_RPT::setupDerivedUi()
     resize(800, 553);  // client area of the 808 by 580 design
 
     // The form's own definition: its parts go onto NAV and into panMain.
+    // Built in panMain's font so the parts need no new font when they move.
     QWidget definition;
+    definition.setFont(panMain->font());
     m_ui->setupUi(&definition);
     panel_rvx3002 = m_ui->panel_rvx3002;
     kind = m_ui->kind;
@@ -152,28 +141,28 @@ void TFORM_RPT::setupButtons()
         QToolButton *button;
         void (TFORM_RPT::*handler)(QObject *);
         const char *picture;
-        bool twoState;
     };
     const Bound bound[] = {
-        {SpeedButton1, &TFORM_RPT::SpeedButton1Click, "clear", false},
-        {SpeedButton2, &TFORM_RPT::SpeedButton2Click, "load", false},
-        {SpeedButton3, &TFORM_RPT::SpeedButton3Click, "save", false},
-        {SpeedButton6, nullptr, "print", false},
-        {SpeedButton4, &TFORM_RPT::SpeedButton4Click, "help", false},
-        {SpeedButton5, &TFORM_RPT::SpeedButton5Click, "exit", false},
-        {SpeedButton7, &TFORM_RPT::SpeedButton7Click, "first", true},
-        {SpeedButton8, &TFORM_RPT::SpeedButton8Click, "prior", true},
-        {SpeedButton9, &TFORM_RPT::SpeedButton9Click, "next", true},
-        {SpeedButton10, &TFORM_RPT::SpeedButton10Click, "last", true},
-        {SpeedButton11, &TFORM_RPT::SpeedButton11Click, "add", true},
-        {SpeedButton12, &TFORM_RPT::SpeedButton12Click, "delete", true},
-        {SpeedButton13, &TFORM_RPT::SpeedButton13Click, "deleteall", true},
+        {SpeedButton1, &TFORM_RPT::SpeedButton1Click, "clear"},
+        {SpeedButton2, &TFORM_RPT::SpeedButton2Click, "load"},
+        {SpeedButton3, &TFORM_RPT::SpeedButton3Click, "save"},
+        {SpeedButton6, nullptr, "print"},
+        {SpeedButton4, &TFORM_RPT::SpeedButton4Click, "help"},
+        {SpeedButton5, &TFORM_RPT::SpeedButton5Click, "exit"},
+        {SpeedButton7, &TFORM_RPT::SpeedButton7Click, "first"},
+        {SpeedButton8, &TFORM_RPT::SpeedButton8Click, "prior"},
+        {SpeedButton9, &TFORM_RPT::SpeedButton9Click, "next"},
+        {SpeedButton10, &TFORM_RPT::SpeedButton10Click, "last"},
+        {SpeedButton11, &TFORM_RPT::SpeedButton11Click, "add"},
+        {SpeedButton12, &TFORM_RPT::SpeedButton12Click, "delete"},
+        {SpeedButton13, &TFORM_RPT::SpeedButton13Click, "deleteall"},
     };
     for (const Bound &b : bound) {
-        b.button->setIcon(picture(QString::fromLatin1(b.picture), b.twoState));
+        b.button->setIcon(entrywindow::picture(b.picture));
         b.button->setIconSize(QSize(16, 16));
         b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
-        entrywindow::setPixelFont(b.button, FormFont, FormFontPixels);
+        if (b.button->parentWidget() == NAV)  // the others have panMain's font
+            entrywindow::setPixelFont(b.button, FormFont, FormFontPixels);
         if (b.handler)
             connect(b.button, &QToolButton::clicked, this,
                     [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
@@ -185,7 +174,6 @@ void TFORM_RPT::setupButtons()
 
 void TFORM_RPT::bindModel()
 {
-    entrywindow::setPixelFont(panel_rvx3002, FormFont, FormFontPixels);
     QList<HeaderField *> byTab = m_model->fields();
     std::stable_sort(byTab.begin(), byTab.end(),
                      [](const HeaderField *a, const HeaderField *b) { return a->tabOrder() < b->tabOrder(); });
@@ -212,7 +200,6 @@ void TFORM_RPT::bindModel()
         QWidget::setTabOrder(previous, AdvStringGrid_Detail);
 
     AdvStringGrid_Detail->setGrid(&m_model->grid());
-    entrywindow::setPixelFont(AdvStringGrid_Detail, FormFont, FormFontPixels);
 
     // Memo1 realises the line buffer: it mirrors every change of it.
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
