@@ -283,9 +283,11 @@ void TFORM_RPT::FormCreate()
     m_model->FieldSeparator = QStringLiteral("#%");
     m_model->RequiredMark = QStringLiteral("*");
     m_model->EmptyCellMark = QStringLiteral("***");
-    // Labels size themselves to their caption in the font the style gave them.
+    // Labels size themselves to their caption in the font the style gave
+    // them; ZLabel4 keeps its designed size, wholly under middle_no.
     for (QLabel *label : panel_rvx3002->findChildren<QLabel *>())
-        label->adjustSize();
+        if (label != ZLabel4)
+            label->adjustSize();
 }
 
 void TFORM_RPT::setAboutBox(TAboutBox1 *box)

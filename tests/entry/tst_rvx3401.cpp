@@ -262,7 +262,8 @@ void tst_Rvx3401::layout()
     QCOMPARE(f.Memo1->toPlainText(), QStringLiteral("Memo1"));
     QCOMPARE(f.Memo1->width(), 10000);
     QCOMPARE(f.ZLabel4->text(), QStringLiteral("ZLabel4"));
-    QCOMPARE(f.ZLabel4->pos(), QPoint(519, 35));
+    QCOMPARE(f.ZLabel4->geometry(), QRect(519, 35, 56, 16));
+    QVERIFY(f.middle_no->geometry().contains(f.ZLabel4->geometry()));
     QCOMPARE(f.ZLabel5->text(), QStringLiteral("媒体申報代號"));
     QVERIFY(f.ZLabel5->width() >= f.ZLabel5->sizeHint().width());  // the whole caption shows
     // middle_no lies over ZLabel4.
