@@ -1,7 +1,8 @@
 // Start-up of the entry program: from process start to its main window
 // shown (the program reports "shown" from its first event-loop turn after
-// show), against a bare Qt program that shows an empty main window. Both
-// run on the offscreen platform; the time to exit is not counted.
+// show), against a bare Qt program that shows an empty main window and the
+// same with one Chinese label. All run on the offscreen platform; the time
+// to exit is not counted.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -36,11 +37,13 @@ void startUntilShown(benchmark::State &state, const char *program)
 }
 
 void BM_BareQtWindow(benchmark::State &state) { startUntilShown(state, BARE_WINDOW_PATH); }
+void BM_BareQtWindowChineseLabel(benchmark::State &state) { startUntilShown(state, BARE_LABEL_PATH); }
 void BM_Rvx3401(benchmark::State &state) { startUntilShown(state, RVX3401_PATH); }
 
 } // namespace
 
 BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_BareQtWindowChineseLabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Rvx3401)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK_MAIN();

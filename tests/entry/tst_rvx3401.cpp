@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -149,6 +150,8 @@ private Q_SLOTS:
     void helpKeyShowsInstructionsModally();
     void gridButtonsMoveTheCursor();
     void exitKeyClosesTheForm();
+    void clearKeyWorksFromTheGrid();
+    void writeErrorReachesTheErrorBox();
     void param5_data();
     void param5();
 
@@ -552,6 +555,33 @@ void tst_Rvx3401::exitKeyClosesTheForm()
     QTest::keyClick(focus(), Qt::Key_F12);
     QVERIFY(!m_form->isVisible());
     QVERIFY(dialogs::history().isEmpty());
+}
+
+void tst_Rvx3401::clearKeyWorksFromTheGrid()
+{
+    m_form->appl_name->setFocus();
+    type(focus(), QStringLiteral("名稱"));
+    m_form->goods_st_addr->setFocus();
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    type(focus(), QStringLiteral("12"));
+    QCOMPARE(m_form->model().grid().cell(1, 1), QStringLiteral("12"));
+    // F2 is also the grid's own edit key: the action list takes it first.
+    QTest::keyClick(focus(), Qt::Key_F2);
+    QCOMPARE(m_form->model().grid().cell(1, 1), QString());
+    QCOMPARE(m_form->appl_name->text(), QString());
+    QCOMPARE(static_cast<QLineEdit *>(m_form->AdvStringGrid_Detail->cellEditor())->text(), QString());
+    QVERIFY(dialogs::history().isEmpty());
+}
+
+void tst_Rvx3401::writeErrorReachesTheErrorBox()
+{
+    keyWorkedExample();
+    m_nextFile = m_dir->filePath(QStringLiteral("no such folder/TWRVX000"));
+    QTest::keyClick(focus(), Qt::Key_F4);
+    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!QFile::exists(*m_nextFile + QStringLiteral(".RVX")));
 }
 
 void tst_Rvx3401::param5_data()
