@@ -97,7 +97,11 @@ private:
 DetailGridView::DetailGridView(QWidget *parent) : QTableView(parent), m_proxy(new GridItemsProxy(this))
 {
     setItemDelegate(new GridCellDelegate(this));
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Every trigger but a change of the current cell: the editor opens on
+    // the current cell only while the grid has the focus (see
+    // openEditorIfFocused), so a command moving the cursor takes no focus.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -548,6 +548,8 @@ void tst_Rvx3401::gridButtonsMoveTheCursor()
     QCOMPARE(m_form->AdvStringGrid_Detail->currentIndex(), m_form->AdvStringGrid_Detail->viewIndex(1, 1));
     QTest::mouseClick(m_form->SpeedButton13, Qt::LeftButton);  // 刪除全部
     QCOMPARE(grid.itemRowCount(), 1);
+    // The buttons take no focus and the grid does not take it either.
+    QCOMPARE(focus(), m_form->kind->EditPart());
 }
 
 void tst_Rvx3401::exitKeyClosesTheForm()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void gridKeys_data();
     void gridKeys();
     void gridFollowsModelCursor();
+    void gridClickOpensEditor();
     void gridDeleteRefusedOnSingleRow();
     void gridRowDragMovesCells();
     void gridClipboardShortcutsOff();
@@ -234,6 +235,24 @@ void tst_WindowWidgets::gridFollowsModelCursor()
     f.grid().removeRows(1, 2);
     QCOMPARE(f.grid().currentRow(), 1);
     QCOMPARE(f.view.currentIndex(), f.view.viewIndex(1, 10));
+}
+
+void tst_WindowWidgets::gridClickOpensEditor()
+{
+    Fixture f;
+    f.grid().setRowCount(3);
+    f.before.setFocus();
+    // A command moving the cursor leaves the focus where it is.
+    f.grid().setCurrentCell(2, 2);
+    QCOMPARE(f.focus(), &f.before);
+    QVERIFY(!f.view.cellEditor());
+    // A click on a cell makes it current and opens its editor.
+    const QRect cell = f.view.visualRect(f.view.viewIndex(1, 3));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(f.grid().currentRow(), 1);
+    QCOMPARE(f.grid().currentCol(), 3);
+    QVERIFY(f.view.cellEditor());
+    QCOMPARE(f.focus(), f.view.cellEditor());
 }
 
 void tst_WindowWidgets::gridDeleteRefusedOnSingleRow()
