@@ -137,6 +137,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void startsInTheFirstField();
     void layout();
     void layoutOfFields_data();
     void layoutOfFields();
@@ -221,6 +222,16 @@ QStringList tst_Rvx3401::state() const
     s << QStringLiteral("boxes %1 files %2").arg(dialogs::history().size()).arg(m_fileRequests.size());
     s << QStringLiteral("visible %1 focus %2").arg(m_form->isVisible()).arg(focus() ? focus()->objectName() : QString());
     return s;
+}
+
+void tst_Rvx3401::startsInTheFirstField()
+{
+    m_form.reset();
+    m_form.reset(TfmBase::createForm<TFORM_RPT>());
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(focus(), m_form->kind->EditPart());
 }
 
 void tst_Rvx3401::layout()
