@@ -28,10 +28,11 @@ Component::~Component()
         child->m_owner = nullptr;
         delete child->m_self;
     }
-    // Tell everyone who holds a reference to this component.
-    const QList<Component *> watchers = m_freeNotifies;
-    m_freeNotifies.clear();
-    for (Component *w : watchers) {
+    // Tell everyone who holds a reference to this component. Taken one at a
+    // time from the live list: a handler may destroy another watcher, which
+    // then leaves the list itself.
+    while (!m_freeNotifies.isEmpty()) {
+        Component *w = m_freeNotifies.takeFirst();
         w->m_freeNotifies.removeAll(this);
         w->Notification(this, opRemove);
     }

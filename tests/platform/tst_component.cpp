@@ -1,6 +1,7 @@
 #include "platform/Component.h"
 
 #include <QTest>
+#include <utility>
 
 // A component that records what it hears.
 class Probe : public QObject, public Component {
@@ -14,6 +15,8 @@ public:
     ~Probe() override { Destroying(); }
 
     Component *watched = nullptr;
+    // Destroyed when this component hears of the removal of `watched`.
+    Probe *dropOnRemoval = nullptr;
     int loadedCount = 0;
     bool loadingWhenLoaded = true;
 
@@ -30,8 +33,10 @@ protected:
         if (m_log)
             m_log->append(name() + (operation == opInsert ? QStringLiteral(" +") : QStringLiteral(" -")) +
                           component->name());
-        if (operation == opRemove && component == watched)
+        if (operation == opRemove && component == watched) {
             watched = nullptr;
+            delete std::exchange(dropOnRemoval, nullptr);
+        }
     }
 
 private:
@@ -98,6 +103,24 @@ private Q_SLOTS:
         late->FreeNotification(user);
         delete user;  // the watcher goes first
         delete late;
+    }
+
+    void watcherDestroyedByAnotherWatchersNotification()
+    {
+        // Two components watch a third; the first one's removal handler
+        // destroys the second before it has been told.
+        QStringList log;
+        auto *styleSet = new Probe(QStringLiteral("styleSet"), nullptr);
+        auto *first = new Probe(QStringLiteral("first"), nullptr, &log);
+        auto *second = new Probe(QStringLiteral("second"), nullptr, &log);
+        first->FreeNotification(styleSet);
+        second->FreeNotification(styleSet);
+        first->watched = styleSet;
+        first->dropOnRemoval = second;
+        delete styleSet;
+        QCOMPARE(log, QStringList{"first -styleSet"});
+        QCOMPARE(first->watched, nullptr);
+        delete first;
     }
 
     void ownerHearsInsertionAndRemoval()
