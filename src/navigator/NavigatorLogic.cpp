@@ -425,6 +425,8 @@ void NavigatorLogic::runAction(TButtonID id)
 
 void NavigatorLogic::setCore(NavCore *core)
 {
+    if (core == m_core)
+        return;
     m_core = core;
     setDataSource(core ? core->dataSource() : nullptr);
     ApplyUserRights();

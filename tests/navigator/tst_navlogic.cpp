@@ -148,6 +148,7 @@ private Q_SLOTS:
     void coreErrorRestoresButtons();
     void userRightsHideButtons_data();
     void userRightsHideButtons();
+    void bindingTheSameCoreAgainDoesNothing();
 };
 
 void TestNavLogic::captionText_data()
@@ -686,6 +687,21 @@ void TestNavLogic::userRightsHideButtons()
     core.rights = 15;
     nav.ApplyUserRights();
     QCOMPARE(nav.VisibleButtons().toInt(), expected.toInt());
+}
+
+void TestNavLogic::bindingTheSameCoreAgainDoesNothing()
+{
+    RecordingCore core;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    nav.ClickButton(tbbEnterQuery);  // sets its buttons without a refresh
+    const QList<bool> states = enabledStates(nav);
+    nav.setVisibleButtons(NavInitialVisibleButtons.with(tbbEnterQuery));
+    core.rights = 0;
+    nav.setCore(&core);
+    QCOMPARE(enabledStates(nav), states);
+    QCOMPARE(nav.VisibleButtons(), NavInitialVisibleButtons.with(tbbEnterQuery));
+    QCOMPARE(nav.DBMode(), dmQuery);
 }
 
 QTEST_GUILESS_MAIN(TestNavLogic)
