@@ -76,6 +76,8 @@ private Q_SLOTS:
     void imageList();
     void closeClosesForm();
     void priorRepeatsWhileHeld();
+    void refreshReadsTheNavigatorsOwnEnabledFlag_data();
+    void refreshReadsTheNavigatorsOwnEnabledFlag();
 };
 
 void TestNavWidget::buttons()
@@ -337,6 +339,30 @@ void TestNavWidget::priorRepeatsWhileHeld()
     QTest::mouseRelease(nav.Buttons(tbbAdd), Qt::LeftButton);
     QCOMPARE(adds, 1);
     nav.logic().setDataSource(nullptr);
+}
+
+void TestNavWidget::refreshReadsTheNavigatorsOwnEnabledFlag_data()
+{
+    QTest::addColumn<bool>("navigatorEnabled");
+    QTest::addColumn<bool>("formEnabled");
+    QTest::addColumn<bool>("closeEnabled");
+    QTest::newRow("both enabled") << true << true << true;
+    QTest::newRow("navigator disabled") << false << true << false;
+    QTest::newRow("only its form disabled") << true << false << true;
+}
+
+void TestNavWidget::refreshReadsTheNavigatorsOwnEnabledFlag()
+{
+    QFETCH(bool, navigatorEnabled);
+    QFETCH(bool, formEnabled);
+    QFETCH(bool, closeEnabled);
+    QWidget form;
+    auto *nav = new TZCoreNavigator(nullptr, &form);
+    nav->setEnabled(navigatorEnabled);
+    form.setEnabled(formEnabled);
+    nav->logic().UpdateButtons();
+    QCOMPARE(nav->logic().button(tbbClose).enabled, closeEnabled);
+    QCOMPARE(nav->logic().button(tbbAdd).enabled, false);
 }
 
 QTEST_MAIN(TestNavWidget)

@@ -356,7 +356,8 @@ void TZCoreNavigator::navRecreateWindow()
 
 bool TZCoreNavigator::navEnabled() const
 {
-    return isEnabled();
+    // The navigator's own Enabled setting, not whether its form is disabled.
+    return !testAttribute(Qt::WA_ForceDisabled);
 }
 
 bool TZCoreNavigator::navBeforeAction()
