@@ -33,18 +33,35 @@ qsizetype firstMalformed(const QByteArray &bytes)
     return -1;
 }
 
-// Offset of the first well-formed pair that code page 950 leaves unmapped.
+// Offset of the first well-formed pair that code page 950 leaves unmapped,
+// or -1. `bytes` must be well-formed (firstMalformed() found nothing). The
+// text is tried in pieces that end on a character boundary, so a fault at
+// the end of a large file costs a few thousand conversions, not one per
+// character; only the piece that fails is tried pair by pair.
 qsizetype firstUnmapped(const QByteArray &bytes)
 {
+    constexpr qsizetype kPiece = 4096;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (!isLead(p[i]))
-            continue;
-        QStringDecoder decoder(kCodecName);
-        const QString c = decoder.decode(QByteArrayView(bytes.constData() + i, 2));
-        if (decoder.hasError() || c.contains(QChar(QChar::ReplacementCharacter)))
-            return i;
-        ++i;
+    const auto fails = [&](qsizetype from, qsizetype to) {
+        QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes.constData() + from, to - from));
+        return decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter));
+    };
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = start;
+        while (end < bytes.size() && end - start < kPiece)
+            end += isLead(p[end]) ? 2 : 1;
+        end = qMin(end, bytes.size());
+        if (fails(start, end)) {
+            for (qsizetype i = start; i < end; ++i) {
+                if (!isLead(p[i]))
+                    continue;
+                if (fails(i, qMin(i + 2, bytes.size())))
+                    return i;
+                ++i;
+            }
+        }
+        start = end;
     }
     return -1;
 }
@@ -58,13 +75,15 @@ bool isAscii(QStringView text)
 }
 
 // One encoder per thread for the many small probes of validation; opening
-// a converter costs far more than converting a short text. An encoder keeps
-// its error flag, so one that met an error is replaced.
+// a converter costs far more than converting a short text. Stateless, so
+// nothing of one probe (a high surrogate waiting for its pair) carries
+// into the next; an encoder keeps its error flag, so one that met an error
+// is replaced.
 QStringEncoder &probeEncoder()
 {
     thread_local std::optional<QStringEncoder> encoder;
     if (!encoder || encoder->hasError())
-        encoder.emplace(kCodecName);
+        encoder.emplace(kCodecName, QStringConverter::Flag::Stateless);
     return *encoder;
 }
 
@@ -145,22 +164,23 @@ QByteArray encodeLines(const QStringList &lines, QStringView lineEnd)
 
 QString decode(const QByteArray &bytes)
 {
+    // Stateless: a lead byte cut off at the end is an error, not a character
+    // held back for a later call. The converter flags every malformed and
+    // every unmapped sequence; the slower scans only locate the fault.
+    QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
+    QString out = decoder.decode(bytes);
+    if (!decoder.hasError() && !out.contains(QChar(QChar::ReplacementCharacter)))
+        return out;
     qsizetype bad = firstMalformed(bytes);
-    QString out;
-    if (bad < 0) {
-        QStringDecoder decoder(kCodecName);
-        out = decoder.decode(bytes);
-        if (decoder.hasError() || out.contains(QChar(QChar::ReplacementCharacter)))
-            bad = firstUnmapped(bytes);
-    }
-    if (bad >= 0) {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-        QString seq = QStringLiteral("%1").arg(p[bad], 2, 16, QLatin1Char('0')).toUpper();
-        if (bad + 1 < bytes.size() && isLead(p[bad]))
-            seq += QStringLiteral(" %1").arg(p[bad + 1], 2, 16, QLatin1Char('0')).toUpper();
-        throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
-    }
-    return out;
+    if (bad < 0)
+        bad = firstUnmapped(bytes);
+    if (bad < 0)
+        throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字"));
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QString seq = QStringLiteral("%1").arg(p[bad], 2, 16, QLatin1Char('0')).toUpper();
+    if (bad + 1 < bytes.size() && isLead(p[bad]))
+        seq += QStringLiteral(" %1").arg(p[bad + 1], 2, 16, QLatin1Char('0')).toUpper();
+    throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
 }
 
 qsizetype firstUnencodable(const QString &text)
@@ -185,6 +205,8 @@ qsizetype byteLength(const QString &text)
 {
     if (isAscii(text))
         return text.size();
+    if (endsInHalfPair(text))
+        return byteLength(text.chopped(1)) + 1;
     return QByteArray(probeEncoder().encode(text)).size();
 }
 

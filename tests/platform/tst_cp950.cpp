@@ -14,6 +14,7 @@ private Q_SLOTS:
     void encodeLines();
     void refusesMalformed_data();
     void refusesMalformed();
+    void refusesEveryBadTrailByte();
 };
 
 void tst_Cp950::roundTrip_data()
@@ -52,8 +53,11 @@ void tst_Cp950::refusesUnencodable()
     QVERIFY(!cp950::canEncode(text));
     QCOMPARE(cp950::firstUnencodable(text), qsizetype(index));
     QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encode(text));
-    QVERIFY(cp950::canEncode(QStringLiteral("ok")));  // a refusal leaves no trace on later checks
+    QVERIFY(cp950::byteLength(text) >= index);
+    // Neither a refusal nor a length probe leaves a trace on later checks.
+    QVERIFY(cp950::canEncode(QStringLiteral("洋貨")));
     QCOMPARE(cp950::byteLength(QStringLiteral("洋貨")), 4);
+    QCOMPARE(cp950::firstUnencodable(QStringLiteral("洋貨")), qsizetype(-1));
 }
 
 void tst_Cp950::encodeLines_data()
@@ -84,6 +88,22 @@ void tst_Cp950::refusesMalformed_data()
     QTest::addColumn<QString>("offset");
     QTest::newRow("lone lead byte at end") << QByteArray::fromHex("41a1") << QStringLiteral("位置 1 ");
     QTest::newRow("bad trail byte") << QByteArray::fromHex("414281304a") << QStringLiteral("位置 2 ");
+    QTest::newRow("unmapped pair") << QByteArray::fromHex("41a3c0") << QStringLiteral("位置 1 ");
+    QTest::newRow("unmapped pair far in") << QByteArray(QByteArray(50001, 'a') + QByteArray::fromHex("ac76a3c1"))
+                                          << QStringLiteral("位置 50003 ");
+}
+
+void tst_Cp950::refusesEveryBadTrailByte()
+{
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            const QByteArray bytes(pair, 2);
+            QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::decode(bytes));
+        }
+    }
 }
 
 void tst_Cp950::refusesMalformed()
