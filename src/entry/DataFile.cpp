@@ -85,9 +85,43 @@ qsizetype findLast(QStringView text, QStringView needle)
     }
 }
 
+// The grid's header texts with, for each column, the first column that
+// carries the same text: a cell goes to the first matching column.
+struct Columns {
+    QStringList headers;   // row 0, columns 0..10 (column 0 is never matched)
+    QList<int> firstSame;  // firstSame[c]: first column 1..10 with headers[c]
+
+    explicit Columns(const DetailGrid &grid)
+    {
+        for (int c = 0; c < DetailGrid::kColumnCount; ++c) {
+            headers.append(grid.headerText(c));
+            int first = c;
+            for (int e = 1; e < c; ++e) {
+                if (headers.at(e) == headers.at(c)) {
+                    first = e;
+                    break;
+                }
+            }
+            firstSame.append(first);
+        }
+    }
+
+    // The first column 1..10 whose header equals `header`, or -1.
+    int find(QStringView header, int k) const
+    {
+        // The writer puts tag k on column k: try that column first.
+        if (k >= 1 && k < headers.size() && headers.at(k) == header)
+            return firstSame.at(k);
+        for (int c = 1; c < headers.size(); ++c)
+            if (headers.at(c) == header)
+                return c;
+        return -1;
+    }
+};
+
 // Reads one item line into `cells` (columns 0..10, column 0 untouched). Throws
 // EFileFormatError when a tag is missing; cells read before stay.
-void readItemLine(QStringView line, const QStringList &headers, const QString &emptyMark, QStringList &cells)
+void readItemLine(QStringView line, const Columns &columns, const QString &emptyMark, QStringList &cells)
 {
     QStringView rest = line;
     int k = 0;
@@ -106,11 +140,7 @@ void readItemLine(QStringView line, const QStringList &headers, const QString &e
         // A cell whose header names no column is skipped whole, so its text
         // never leaks into the next cell.
         rest = tail.mid(second + t.size());
-        // The writer puts tag k on column k: try that column first.
-        qsizetype col = k < headers.size() && headers.at(k) == header ? k : -1;
-        for (qsizetype c = 1; col < 0 && c < headers.size(); ++c)
-            if (headers.at(c) == header)
-                col = c;
+        const int col = columns.find(header, k);
         if (col >= 1 && value != emptyMark)
             cells[col] = value.toString();
     }
@@ -145,11 +175,18 @@ void readLines(EntryModel &form, const QStringList &lines)
 {
     // Header values: a later line naming the same field overrides an earlier one.
     QHash<QString, HeaderField *> byName;
-    for (HeaderField *f : form.fields())
+    qsizetype longestName = 0;
+    for (HeaderField *f : form.fields()) {
         byName.insert(f->name(), f);
+        longestName = qMax(longestName, f->name().size());
+    }
+    // Only a separator within the first longestName characters can follow a
+    // field name; a later first one names no field, so no line is searched
+    // beyond that.
+    const qsizetype window = longestName + form.FieldSeparator.size();
     QHash<HeaderField *, QString> found;
     for (const QString &line : lines) {
-        const qsizetype at = findLast(line, form.FieldSeparator);
+        const qsizetype at = findLast(QStringView(line).left(window), form.FieldSeparator);
         if (at < 0)
             continue;
         if (HeaderField *f = byName.value(line.left(at)))
@@ -166,16 +203,18 @@ void readLines(EntryModel &form, const QStringList &lines)
     if (d < 0)
         d = m;
     DetailGrid &grid = form.grid();
-    QStringList headers;
-    for (int c = 0; c < DetailGrid::kColumnCount; ++c)
-        headers.append(grid.headerText(c));  // column 0 is never matched
+    const Columns columns(grid);
 
+    // The row count becomes m - d; rows that stay keep the cells the file
+    // does not set (after the load command's clear they are all empty).
     QList<QStringList> rows(qMax<qsizetype>(m - d - 1, 0));
+    for (qsizetype r = 0; r < rows.size() && r + 1 < grid.rowCount(); ++r)
+        rows[r] = grid.rowData(int(r) + 1);
     try {
         for (qsizetype j = d + 1; j < m; ++j) {
             QStringList &cells = rows[j - d - 1];
             cells.resize(DetailGrid::kColumnCount);
-            readItemLine(lines.at(j), headers, form.EmptyCellMark, cells);
+            readItemLine(lines.at(j), columns, form.EmptyCellMark, cells);
         }
     } catch (const EFileFormatError &) {
         grid.assignRows(std::move(rows));

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void headerLines();
     void itemLines_data();
     void itemLines();
+    void readsIntoFilledForm();
+    void duplicateHeaderFillsFirstColumn();
     void refusesNonCp950();
     void roundTrip();
 };
@@ -89,9 +91,10 @@ void tst_DataFile::writerCells()
     QVERIFY(lines.at(19).endsWith(cell(10, 10, "***")));
     QCOMPARE(datafile::encodeLines({"a", ""}), QByteArray("a\r\n\r\n"));
 
-    datafile::readLines(form, lines);
-    QCOMPARE(form.grid().cell(1, 5), QStringLiteral("  "));
-    QCOMPARE(form.grid().cell(2, 1), QString());  // "***" reads back as an empty cell
+    EntryModel back;
+    datafile::readLines(back, lines);
+    QCOMPARE(back.grid().cell(1, 5), QStringLiteral("  "));
+    QCOMPARE(back.grid().cell(2, 1), QString());  // "***" reads back as an empty cell
 }
 
 void tst_DataFile::splitLines_data()
@@ -123,6 +126,9 @@ void tst_DataFile::headerLines_data()
     QTest::newRow("name must match exactly") << QStringList{"APPL_NAME#%x", " appl_name#%y"} << "appl_name" << "";
     QTest::newRow("masked field takes its positions") << QStringList{"return_country#%USAX"} << "return_country" << "USA";
     QTest::newRow("unknown code stays shown") << QStringList{"kind#%9"} << "kind" << "";
+    QTest::newRow("longest name") << QStringList{"appl_c_address#%台北"} << "appl_c_address" << "台北";
+    QTest::newRow("name after a long prefix") << QStringList{QString(300, QLatin1Char('x')) + "appl_name#%v"}
+                                              << "appl_name" << "";
 }
 
 void tst_DataFile::headerLines()
@@ -203,6 +209,39 @@ void tst_DataFile::itemLines()
         for (int c = 1; c <= 10; ++c)
             actual << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(form.grid().cell(r, c));
     QCOMPARE(actual, expected);
+}
+
+// The reader sets only what the file holds: on a form that was not cleared,
+// fields and cells the file leaves alone (a "***" cell included) keep their
+// text in the rows that stay.
+void tst_DataFile::readsIntoFilledForm()
+{
+    EntryModel form;
+    form.grid().setRowCount(4);
+    for (int r = 1; r < 4; ++r)
+        form.grid().setItemCells(r, QStringList(10, QStringLiteral("old")));
+    form.field("appl_name")->setValue(QStringLiteral("kept"));
+    datafile::readLines(form, {QStringLiteral("kind#%2"), QStringLiteral("#DETAIL1#"), cell(1, 1, "7"),
+                               cell(1, 2, "***") + cell(2, 3, "C")});
+    QCOMPARE(form.field("appl_name")->value(), QStringLiteral("kept"));
+    QCOMPARE(form.grid().rowCount(), 3);
+    QStringList first(10, QStringLiteral("old"));
+    first[0] = QStringLiteral("7");
+    QCOMPARE(form.grid().itemCells(1), first);
+    QStringList second(10, QStringLiteral("old"));
+    second[2] = QStringLiteral("C");
+    QCOMPARE(form.grid().itemCells(2), second);
+}
+
+// Cells go to the first column whose header text matches, whatever the tag number.
+void tst_DataFile::duplicateHeaderFillsFirstColumn()
+{
+    EntryModel form;
+    form.grid().setCell(0, 6, QStringLiteral("規格"));
+    datafile::readLines(form, {QStringLiteral("#DETAIL1#"), cell(1, 5, "a") + cell(2, 5, "b") + cell(3, 5, "c")
+                                                                 + cell(4, 5, "d") + cell(5, 5, "e") + cell(6, 5, "f")});
+    QCOMPARE(form.grid().cell(1, 5), QStringLiteral("f"));
+    QCOMPARE(form.grid().cell(1, 6), QString());
 }
 
 void tst_DataFile::refusesNonCp950()
