@@ -285,10 +285,10 @@ void TZCustomComboBox::SetReadOnly(bool on)
     if (on == m_isReadOnly)
         return;
     m_isReadOnly = on;
-    if (lineEdit()) {
+    // A drop-down list has no text field, but it is told all the same.
+    if (lineEdit())
         lineEdit()->setReadOnly(on);
-        ReadOnlyChanged();
-    }
+    ReadOnlyChanged();
 }
 
 void TZCustomComboBox::ApplyReadOnly(bool on)

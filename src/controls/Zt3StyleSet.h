@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 
 // Colours are 32-bit values: 0x00BBGGRR for a fixed colour, 0x80000000 plus
 // the index of a system colour for one that follows the system palette.
@@ -138,7 +139,7 @@ private:
 
 // A control's role and the set it follows. Owned by its control (created in
 // the control's constructor, destroyed in its destructor); leaves its set's
-// list when destroyed.
+// list when destroyed. A link that outlives its control styles nothing.
 class TStyleLink : public QObject {
     Q_OBJECT
     Q_PROPERTY(TStyleSet *StyleSet READ StyleSet WRITE setStyleSet)
@@ -163,7 +164,7 @@ public:
 
 private:
     friend class TStyleSet;
-    QObject *m_control;
+    QPointer<QObject> m_control;
     TStyleSet *m_styleSet = nullptr;
     TControlType m_controlType = ctNone;
 };

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 const QStringList kCodes = {"1", "2", "3", "4", "5", "6", "7"};
@@ -75,12 +77,19 @@ private Q_SLOTS:
     void typingSelectsEntry();
     void unknownTypedCodeRefused();
     void unknownCodeByProgramAccepted();
+    void closingFormRunsNoExitCheck_data();
+    void closingFormRunsNoExitCheck();
+    void realMessageBoxKeepsFocus();
+    void toolbarClickRunsNoExitCheck();
     void pickingPutsCode();
     void itemIndexWritesCode();
     void readOnlyLocksBothParts();
     void styledThroughItsLink();
     void fillsFromCodeTableOnce();
     void codeTableRemoval();
+    void destructionInEitherOrder_data();
+    void destructionInEitherOrder();
+    void hiddenEditListTakesTheFocus();
 };
 
 void TstZt3CodeBox::geometry_data()
@@ -221,6 +230,79 @@ void TstZt3CodeBox::unknownCodeByProgramAccepted()
     QCOMPARE(f.focus(), f.after);
 }
 
+void TstZt3CodeBox::realMessageBoxKeepsFocus()
+{
+    Form f;
+    dialogs::setScript(nullptr);  // the real box; the user closes it with Enter
+    int afterEntered = 0, afterExits = 0, shown = 0;
+    f.after->OnEnter = [&](QObject *) { ++afterEntered; };
+    f.after->OnExit = [&](QObject *) { ++afterExits; };
+    std::function<void()> closeBox = [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++shown;
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTimer::singleShot(0, closeBox);
+        }
+    };
+    f.box->setFocus();
+    QTest::keyClick(f.box->EditPart(), Qt::Key_9);
+    QTimer::singleShot(0, closeBox);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
+    QCOMPARE(shown, 1);
+    QApplication::setActiveWindow(&f);  // as a window manager does when the box closes
+    QCOMPARE(f.focus(), f.box->EditPart());
+    QCOMPARE(afterEntered + afterExits, 0);
+    QCOMPARE(dialogs::history().size(), 1);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Backspace);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
+    QCOMPARE(f.focus(), f.after);
+    QCOMPARE(afterEntered, 1);
+}
+
+void TstZt3CodeBox::closingFormRunsNoExitCheck_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TstZt3CodeBox::closingFormRunsNoExitCheck()
+{
+    QFETCH(bool, destroy);
+    auto *f = new Form;
+    f->box->setFocus();
+    QTest::keyClick(f->box->EditPart(), Qt::Key_9);
+    if (destroy)
+        delete f;
+    else
+        f->close();
+    QVERIFY(dialogs::history().isEmpty());
+    if (!destroy)
+        delete f;
+}
+
+void TstZt3CodeBox::toolbarClickRunsNoExitCheck()
+{
+    Form f;
+    auto *button = new QToolButton(&f);  // as the navigator's buttons: no focus
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(300, 5, 40, 24);
+    button->show();
+    QString stored = QStringLiteral("unset");
+    connect(button, &QToolButton::clicked, &f, [&] {
+        const int index = f.box->ItemIndex();
+        stored = index < 0 ? QString() : f.box->Values().at(index);
+    });
+    f.box->setFocus();
+    QTest::keyClick(f.box->EditPart(), Qt::Key_9);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(stored, QString());
+    QVERIFY(dialogs::history().isEmpty());
+    QCOMPARE(f.focus(), f.box->EditPart());
+    QCOMPARE(f.box->Text(), QStringLiteral("9"));
+}
+
 void TstZt3CodeBox::pickingPutsCode()
 {
     Form f;
@@ -329,6 +411,63 @@ void TstZt3CodeBox::codeTableRemoval()
     f.box->ListPart()->showPopup();  // loading now finds no table
     QCOMPARE(f.box->Items(), kTexts);
     f.box->ListPart()->hidePopup();
+}
+
+void TstZt3CodeBox::destructionInEitherOrder_data()
+{
+    QTest::addColumn<bool>("setFirst");
+    QTest::newRow("style set and table first") << true;
+    QTest::newRow("box first") << false;
+}
+
+void TstZt3CodeBox::destructionInEitherOrder()
+{
+    QFETCH(bool, setFirst);
+    auto *set = new TStyleSet;
+    auto *table = new ReturnCodes;
+    auto *box = new TZCodeBox;
+    box->beginLoading();
+    box->StyleLink()->setStyleSet(set);
+    box->StyleLink()->setControlType(ctCode);
+    box->setCode(table);
+    box->finishLoading();  // the edit part's link follows the set too
+    QCOMPARE(box->EditPart()->StyleLink()->StyleSet(), set);
+    QCOMPARE(set->Links().size(), 2);
+    if (setFirst) {
+        delete set;
+        delete table;
+        QCOMPARE(box->StyleLink()->StyleSet(), nullptr);
+        QCOMPARE(box->EditPart()->StyleLink()->StyleSet(), nullptr);
+        QCOMPARE(box->Code(), nullptr);
+        box->StyleLink()->setControlType(ctDisplay);
+        box->setText(QStringLiteral("1"));
+        delete box;
+    } else {
+        delete box;
+        QVERIFY(set->Links().isEmpty());
+        set->Code()->setColor(clAqua);
+        QVERIFY(!table->IsCode(QStringLiteral("RETURN"), QStringLiteral("x")));
+        delete set;
+        delete table;
+    }
+}
+
+void TstZt3CodeBox::hiddenEditListTakesTheFocus()
+{
+    Form f;
+    int enters = 0;
+    f.box->OnEnter = [&](QObject *) { ++enters; };
+    f.box->setEditVisible(false);
+    f.box->setItemIndex(1);
+    f.before->setFocus();
+    QTest::keyClick(f.before, Qt::Key_Tab);
+    QCOMPARE(f.focus(), f.box->ListPart());
+    QCOMPARE(enters, 1);
+    QTest::keyClicks(f.box->ListPart(), QStringLiteral("xy"));  // only picking, no typing
+    QCOMPARE(f.box->ListPart()->currentText(), kTexts.at(1));
+    QCOMPARE(f.box->Text(), QStringLiteral("2"));
+    QTest::keyClick(f.box->ListPart(), Qt::Key_Return);
+    QCOMPARE(f.focus(), f.after);
 }
 
 QTEST_MAIN(TstZt3CodeBox)

@@ -1,5 +1,6 @@
 #include "controls/Zt3Ctrls.h"
 #include "controls/Zt3HCtrls.h"
+#include "platform/Cp950.h"
 #include "platform/StringList.h"
 
 #include <QAbstractItemView>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void padding_data();
     void padding();
     void refusedExitKeepsFocus();
+    void comboRefusalKeepsFocus_data();
+    void comboRefusalKeepsFocus();
     void keysMoveFocus_data();
     void keysMoveFocus();
     void comboArrows_data();
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void autoSkip_data();
     void autoSkip();
     void byteLimitAndCase();
+    void readOnlyCombo_data();
     void readOnlyCombo();
     void selectedValue_data();
     void selectedValue();
@@ -122,6 +126,38 @@ void TstZt3Ctrls::refusedExitKeepsFocus()
     QCOMPARE(exits, 1);
 }
 
+void TstZt3Ctrls::comboRefusalKeepsFocus_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("editable") << true;
+    QTest::newRow("drop-down list") << false;
+}
+
+void TstZt3Ctrls::comboRefusalKeepsFocus()
+{
+    QFETCH(bool, editable);
+    Form f;
+    TZComboBox *c = f.combo;
+    c->setEditable(editable);
+    bool allow = false;
+    int exits = 0, edit0Enters = 0;
+    c->OnValid = [&](QObject *sender, bool &canLeave) { QCOMPARE(sender, c); canLeave = allow; };
+    c->OnExit = [&](QObject *) { ++exits; };
+    f.edits[0]->OnEnter = [&](QObject *) { ++edit0Enters; };
+    c->setFocus();
+    QTest::keyClick(c, Qt::Key_Tab);  // the next tab stop is the first edit
+    QCOMPARE(f.focus(), c);
+    QTest::keyClick(c, Qt::Key_Return);
+    QCOMPARE(f.focus(), c);
+    QCOMPARE(exits, 0);
+    QCOMPARE(edit0Enters, 0);
+    allow = true;
+    QTest::keyClick(c, Qt::Key_Return);
+    QCOMPARE(f.focus(), f.edits[0]);
+    QCOMPARE(exits, 1);
+    QCOMPARE(edit0Enters, 1);
+}
+
 void TstZt3Ctrls::keysMoveFocus_data()
 {
     QTest::addColumn<int>("key");
@@ -192,14 +228,18 @@ void TstZt3Ctrls::autoSkip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("caret");
     QTest::addColumn<bool>("moves");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("inputMethod");  // committed by an input method instead of a key
-    QTest::newRow("third character fills") << 3 << "ab" << 2 << true << false;
-    QTest::newRow("caret already at the end") << 3 << "abc" << 3 << false << false;
-    QTest::newRow("full, caret inside") << 3 << "ab" << 0 << false << false;
-    QTest::newRow("one-character field") << 1 << "" << 0 << false << false;
-    QTest::newRow("Big5 counts two bytes") << 3 << "中" << 1 << true << false;  // "中x" is three bytes
-    QTest::newRow("input method fills") << 4 << "中" << 1 << true << true;
-    QTest::newRow("input method, empty field") << 2 << "" << 0 << false << true;
+    QTest::newRow("third character fills") << 3 << "ab" << 2 << true << "x" << false;
+    QTest::newRow("caret already at the end") << 3 << "abc" << 3 << false << "x" << false;
+    QTest::newRow("full, caret inside") << 3 << "ab" << 0 << false << "x" << false;
+    QTest::newRow("one-character field") << 1 << "" << 0 << false << "x" << false;
+    QTest::newRow("Big5 counts two bytes") << 3 << "中" << 1 << true << "x" << false;  // "中x" is three bytes
+    QTest::newRow("typed Big5 fills") << 3 << "a" << 1 << true << "中" << false;
+    QTest::newRow("typed Big5 does not fit") << 3 << "ab" << 2 << false << "中" << false;
+    QTest::newRow("typed Big5 short of full") << 4 << "a" << 1 << false << "中" << false;
+    QTest::newRow("input method fills") << 4 << "中" << 1 << true << "文" << true;
+    QTest::newRow("input method, empty field") << 2 << "" << 0 << false << "文" << true;
 }
 
 void TstZt3Ctrls::autoSkip()
@@ -208,6 +248,7 @@ void TstZt3Ctrls::autoSkip()
     QFETCH(QString, text);
     QFETCH(int, caret);
     QFETCH(bool, moves);
+    QFETCH(QString, typed);
     QFETCH(bool, inputMethod);
     Form f;
     TZEdit *e = f.edits[0];
@@ -218,14 +259,15 @@ void TstZt3Ctrls::autoSkip()
     e->setCursorPosition(caret);
     if (inputMethod) {
         QInputMethodEvent commit;
-        commit.setCommitString(QStringLiteral("文"));
+        commit.setCommitString(typed);
         QApplication::sendEvent(e, &commit);
     } else {
-        QTest::keyClick(e, Qt::Key_X, Qt::NoModifier);
+        typeText(e, typed);
     }
     QCOMPARE(f.focus() == f.edits[1], moves);
-    if (!moves) {
+    if (!moves)
         QCOMPARE(f.focus(), e);
+    if (!moves && cp950::byteLength(e->text()) == maxLength) {
         // Typing on in a full field does not move it either.
         QTest::keyClick(e, Qt::Key_Y);
         QCOMPARE(f.focus(), e);
@@ -245,15 +287,38 @@ void TstZt3Ctrls::byteLimitAndCase()
     QCOMPARE(e->text(), QStringLiteral("A中B"));
 }
 
+// Counts the read-only notifications a derived combo box receives.
+class WatchedCombo : public TZComboBox {
+public:
+    using TZComboBox::TZComboBox;
+    int readOnlyChanges = 0;
+    void ReadOnlyChanged() override { ++readOnlyChanges; }
+};
+
+void TstZt3Ctrls::readOnlyCombo_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("editable") << true;
+    QTest::newRow("drop-down list") << false;
+}
+
 void TstZt3Ctrls::readOnlyCombo()
 {
+    QFETCH(bool, editable);
     Form f;
-    TZComboBox *c = f.combo;
-    int dropDowns = 0, readOnlyChanges = 0;
+    auto *c = new WatchedCombo(&f.window);
+    f.window.layout()->addWidget(c);
+    c->addItems({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    c->setEditable(editable);
+    c->show();
+    int dropDowns = 0;
     c->OnDropDown = [&](QObject *) { ++dropDowns; };
     c->SetReadOnly(true);
+    c->SetReadOnly(true);  // unchanged: no second notification
     QVERIFY(c->IsReadOnly());
-    QVERIFY(c->lineEdit()->isReadOnly());
+    QCOMPARE(c->readOnlyChanges, 1);
+    if (editable)
+        QVERIFY(c->lineEdit()->isReadOnly());
     c->setFocus();
     c->showPopup();
     QVERIFY(!c->view()->isVisible());
@@ -261,16 +326,19 @@ void TstZt3Ctrls::readOnlyCombo()
     QVERIFY(!c->view()->isVisible());
     QCOMPARE(dropDowns, 0);
     c->setCurrentIndex(1);
-    QTest::keyClicks(c, QStringLiteral("xyz"));
+    typeText(c, QStringLiteral("丙"));  // neither typed in nor searched for
     QCOMPARE(c->currentText(), QStringLiteral("乙"));
     QTest::keyClick(c, Qt::Key_PageDown);
     QCOMPARE(c->currentIndex(), 1);
     c->setCurrentIndex(2);  // code still selects
     QCOMPARE(c->currentIndex(), 2);
-    Q_UNUSED(readOnlyChanges);
+    QTest::mouseClick(c, Qt::LeftButton);
+    QVERIFY(!c->view()->isVisible());
 
     c->SetReadOnly(false);
-    QVERIFY(!c->lineEdit()->isReadOnly());
+    QCOMPARE(c->readOnlyChanges, 2);
+    if (editable)
+        QVERIFY(!c->lineEdit()->isReadOnly());
     c->showPopup();
     QCOMPARE(dropDowns, 1);
     QTRY_VERIFY(c->view()->isVisible());

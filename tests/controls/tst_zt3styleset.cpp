@@ -257,6 +257,14 @@ void TstZt3StyleSet::destructionInEitherOrder()
     QCOMPARE(edit.StyleLink()->StyleSet(), nullptr);
     edit.setOwner(nullptr);
     delete owner;
+
+    // A link that outlives its control styles nothing.
+    auto *label = new QLabel;
+    TStyleLink outliving(label);
+    outliving.setStyleSet(&set);
+    delete label;
+    QCOMPARE(outliving.Control(), nullptr);
+    set.None()->setColor(clAqua);
 }
 
 void TstZt3StyleSet::failingApplyEndsPass()
