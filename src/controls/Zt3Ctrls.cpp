@@ -47,9 +47,16 @@ void unbindRemovedSet(TStyleLink *link, Component *component, Component::Operati
 namespace {
 
 // The edit's letter case and its byte limit, for typed and pasted text alike.
+// The limit holds back the user only: a longer text set by the program stays
+// whole, and the user may still shorten it.
 class EditRules : public QValidator {
 public:
-    explicit EditRules(TZCustomEdit *edit) : QValidator(edit), m_edit(edit) {}
+    explicit EditRules(TZCustomEdit *edit) : QValidator(edit), m_edit(edit)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            m_currentBytes = cp950::byteLength(text);
+        });
+    }
 
     State validate(QString &input, int &) const override
     {
@@ -57,13 +64,16 @@ public:
             input = input.toUpper();
         else if (m_edit->CharCase() == TZCustomEdit::ecLowerCase)
             input = input.toLower();
-        if (m_edit->MaxLength() > 0 && cp950::byteLength(input) > m_edit->MaxLength())
+        const qsizetype bytes = cp950::byteLength(input);
+        if (m_edit->isUserEditing() && m_edit->MaxLength() > 0 && bytes > m_edit->MaxLength()
+            && bytes > m_currentBytes)
             return Invalid;
         return Acceptable;
     }
 
 private:
     TZCustomEdit *m_edit;
+    qsizetype m_currentBytes = 0;  // the text as it stands before a change
 };
 
 bool isEnter(const QKeyEvent *event)
@@ -107,9 +117,9 @@ void TZCustomEdit::setColor(TColor color)
 
 void TZCustomEdit::setMaxLength(int length)
 {
+    // The byte limit lives in EditRules; Qt's character limit would also cut
+    // text set by the program.
     m_maxLength = qMax(0, length);
-    // Characters never outnumber bytes, so the character limit is a safe bound.
-    QLineEdit::setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
 }
 
 void TZCustomEdit::setImeMode(int mode)
@@ -131,6 +141,26 @@ void TZCustomEdit::Loaded()
     if (m_useDefaultIme) {
         setImeMode(DefaultImeMode());
         setImeName(DefaultImeName());
+    }
+}
+
+bool TZCustomEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:          // paste from the edit's menu
+    case QEvent::MouseButtonRelease: { // paste of the selection (middle button)
+        ++m_userEditing;
+        struct Leave {
+            int &depth;
+            ~Leave() { --depth; }
+        } leave{m_userEditing};
+        return QLineEdit::event(event);
+    }
+    default:
+        return QLineEdit::event(event);
     }
 }
 

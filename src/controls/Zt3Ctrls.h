@@ -83,6 +83,9 @@ public:
 
     // May the focus leave: OnValid's verdict, true without a handler.
     virtual bool DoValid();
+    // True while a key, input-method, drop or menu event of the user is
+    // being handled: the byte limit applies to such changes only.
+    bool isUserEditing() const { return m_userEditing > 0; }
 
     TValidEvent OnValid;
     TNotifyEvent OnChange;  // every change of the text, typed or set
@@ -91,6 +94,7 @@ public:
 
 protected:
     void Loaded() override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // Text committed by an input method skips on like typed characters.
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -111,6 +115,7 @@ private:
     TEditCharCase m_charCase = ecNormal;
     int m_imeMode = imDontCare;
     QString m_imeName;
+    int m_userEditing = 0;
 };
 using TEditCharCase = TZCustomEdit::TEditCharCase;
 

@@ -285,6 +285,17 @@ void TstZt3Ctrls::byteLimitAndCase()
     QCOMPARE(e->text(), QStringLiteral("A中"));
     typeText(e, QStringLiteral("文b"));  // a fourth and fifth byte: only "b" fits
     QCOMPARE(e->text(), QStringLiteral("A中B"));
+
+    // The limit holds the user back, not the program; the user can still shorten such a text.
+    e->setText(QStringLiteral("中文字123"));
+    QCOMPARE(e->text(), QStringLiteral("中文字123"));
+    typeText(e, QStringLiteral("4"));
+    QCOMPARE(e->text(), QStringLiteral("中文字123"));
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(e->text(), QStringLiteral("中文字12"));
+    e->setCursorPosition(1);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QCOMPARE(e->text(), QStringLiteral("文字12"));
 }
 
 // Counts the read-only notifications a derived combo box receives.
@@ -334,6 +345,11 @@ void TstZt3Ctrls::readOnlyCombo()
     QCOMPARE(c->currentIndex(), 2);
     QTest::mouseClick(c, Qt::LeftButton);
     QVERIFY(!c->view()->isVisible());
+    // A new text field takes the state the box keeps.
+    c->setEditable(!editable);
+    c->setEditable(true);
+    QVERIFY(c->lineEdit()->isReadOnly());
+    c->setEditable(editable);
 
     c->SetReadOnly(false);
     QCOMPARE(c->readOnlyChanges, 2);
