@@ -61,6 +61,7 @@ struct RecordingCore : NavCore {
     QStringList sql;
     bool pending = false;
     bool failSave = false;
+    bool failEndQuery = false;
     std::optional<quint8> rights;
     RecordingCore() { table.calls = &calls; }
     NavDataSource *dataSource() const override { return const_cast<Table *>(&table); }
@@ -87,7 +88,12 @@ struct RecordingCore : NavCore {
     void Cancel() override { calls << "Cancel"; }
     void TransactCancel() override { calls << "TransactCancel"; }
     void BeginQuery() override { calls << "BeginQuery"; }
-    void EndQuery() override { calls << "EndQuery"; }
+    void EndQuery() override
+    {
+        if (failEndQuery)
+            throw EInvalidOperation("end query failed");
+        calls << "EndQuery";
+    }
     void BuildQuerySQL(QStringList &list) override { list << "SELECT *" << "FROM T"; }
     void setSQL(const QStringList &list) override { sql = list; }
     void Open() override { calls << "Open"; }
@@ -145,6 +151,9 @@ private Q_SLOTS:
     void cancelOutsideQueryMode_data();
     void cancelOutsideQueryMode();
     void enterThenExecuteQuery();
+    void cancelInQueryMode_data();
+    void cancelInQueryMode();
+    void closeWithDataSourceReturnsToBrowse();
     void coreErrorRestoresButtons();
     void userRightsHideButtons_data();
     void userRightsHideButtons();
@@ -642,6 +651,49 @@ void TestNavLogic::enterThenExecuteQuery()
                                       "before:7", "mode:0", "after:7", "done:7"}));
     QVERIFY(!nav.button(tbbExecQuery).enabled);
     QVERIFY(nav.button(tbbEnterQuery).enabled);
+}
+
+void TestNavLogic::cancelInQueryMode_data()
+{
+    QTest::addColumn<bool>("failEndQuery");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("template dropped") << false << QStringList{"cancel", "EndQuery", "Cancel"};
+    QTest::newRow("end query fails") << true << QStringList{"cancel", "Cancel"};
+}
+
+void TestNavLogic::cancelInQueryMode()
+{
+    QFETCH(bool, failEndQuery);
+    QFETCH(QStringList, calls);
+    Panel panel;
+    RecordingCore core;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    nav.ClickButton(tbbEnterQuery);
+    core.calls.clear();
+    core.table.isModified = true;  // a keyed template asks nothing
+    core.failEndQuery = failEndQuery;
+    EventLog log(nav);
+    nav.ClickButton(tbbCancel);
+    QCOMPARE(panel.questions, QStringList());
+    QCOMPARE(core.calls, calls);
+    QCOMPARE(nav.DBMode(), dmBrowse);
+    QCOMPARE(log.events, (QStringList{"before:12", "mode:0", "after:12", "done:12"}));
+}
+
+void TestNavLogic::closeWithDataSourceReturnsToBrowse()
+{
+    Panel panel;
+    RecordingCore core;
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+    nav.ClickButton(tbbEnterQuery);
+    EventLog log(nav);
+    nav.setButtonEnabled(tbbClose, true);
+    nav.ClickButton(tbbClose);
+    QCOMPARE(panel.closed, 1);
+    QCOMPARE(nav.DBMode(), dmBrowse);
+    QCOMPARE(log.events, (QStringList{"mode:0", "after:13", "done:13"}));
 }
 
 void TestNavLogic::coreErrorRestoresButtons()
