@@ -21,20 +21,21 @@ Component::Component(QObject *self, Component *owner) : m_self(self)
 Component::~Component()
 {
     Destroying();
+    // First tell everyone who holds a reference to this component, so none
+    // of them reaches it while what it owns is being destroyed. Taken one at
+    // a time from the live list: a handler may destroy another watcher,
+    // which then leaves the list itself.
+    while (!m_freeNotifies.isEmpty()) {
+        Component *w = m_freeNotifies.takeFirst();
+        w->m_freeNotifies.removeAll(this);
+        w->Notification(this, opRemove);
+    }
     // Owned components (always heap objects) go last to first; one may take others with it
     // (a panel deletes its child widgets), which leave the list themselves.
     while (!m_components.isEmpty()) {
         Component *child = m_components.takeLast();
         child->m_owner = nullptr;
         delete child->m_self;
-    }
-    // Tell everyone who holds a reference to this component. Taken one at a
-    // time from the live list: a handler may destroy another watcher, which
-    // then leaves the list itself.
-    while (!m_freeNotifies.isEmpty()) {
-        Component *w = m_freeNotifies.takeFirst();
-        w->m_freeNotifies.removeAll(this);
-        w->Notification(this, opRemove);
     }
     if (m_owner)
         m_owner->removeComponent(this);

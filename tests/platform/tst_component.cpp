@@ -123,6 +123,21 @@ private Q_SLOTS:
         delete first;
     }
 
+    void watchersHearOfAComponentBeforeOfWhatItOwns()
+    {
+        // A navigator bound to a core and to the core's own data source must
+        // drop the core before the data source goes, or its refresh would
+        // reach into a core that is half destroyed.
+        QStringList log;
+        auto *core = new Probe(QStringLiteral("core"), nullptr);
+        auto *source = new Probe(QStringLiteral("source"), core);
+        Probe nav(QStringLiteral("nav"), nullptr, &log);
+        nav.FreeNotification(core);
+        nav.FreeNotification(source);
+        delete core;
+        QCOMPARE(log, (QStringList{"nav -core", "nav -source"}));
+    }
+
     void ownerHearsInsertionAndRemoval()
     {
         QStringList log;
