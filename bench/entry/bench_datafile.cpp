@@ -1,16 +1,19 @@
 // Writing and reading a generated application of 100,000 item rows. Each
 // result carries "x_floor": its time as a multiple of the floor, the CP950
 // converter alone on the same text (encoding for the writer, decoding for
-// the reader). The goal is at most 3 for both.
+// the reader). The goal is at most 3 for both. Writing is the form to the
+// file's bytes, reading the file's bytes to the form (strict decoding, line
+// split, reader).
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
 #include "platform/Cp950.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <chrono>
-#include <functional>
 
 namespace {
 
@@ -51,78 +54,88 @@ const QByteArray &fileBytes()
     return bytes;
 }
 
-// Best of a few runs of `work`, in seconds.
-double bestOf(const std::function<void()> &work)
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to)
 {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return std::chrono::duration<double>(to - from).count();
 }
 
-double encodeFloor()
+// The floor: the CP950 converter alone, without the strict checks around it.
+QByteArray converterEncode(const QString &text)
 {
-    static const double seconds = bestOf([] { benchmark::DoNotOptimize(cp950::encode(fileText())); });
-    return seconds;
+    QStringEncoder encoder("windows-950");
+    return encoder.encode(text);
 }
 
-double decodeFloor()
+QString converterDecode(const QByteArray &bytes)
 {
-    static const double seconds = bestOf([] { benchmark::DoNotOptimize(cp950::decode(fileBytes())); });
-    return seconds;
+    QStringDecoder decoder("windows-950");
+    return decoder.decode(bytes);
 }
 
-void report(benchmark::State &state, double total, double floor)
+// Each iteration times the floor and the work back to back, so a machine
+// under load slows both alike and the ratio of the sums stays fair.
+void report(benchmark::State &state, double work, double floor)
 {
-    state.counters["x_floor"] = total / double(state.iterations()) / floor;
+    state.counters["x_floor"] = work / floor;
+    state.counters["floor_ms"] = floor / double(state.iterations()) * 1e3;
     state.counters["bytes"] = double(fileBytes().size());
 }
 
 void BM_EncodeFloor(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(cp950::encode(fileText()));
+        benchmark::DoNotOptimize(converterEncode(fileText()));
 }
 
 void BM_DecodeFloor(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(cp950::decode(fileBytes()));
+        benchmark::DoNotOptimize(converterDecode(fileBytes()));
 }
 
 void BM_Write(benchmark::State &state)
 {
     EntryModel form;
     fill(form);
-    const double floor = encodeFloor();
-    double total = 0;
+    double work = 0;
+    double floor = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         const QByteArray bytes = datafile::encodeLines(datafile::buildLines(form));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(bytes);
+        const auto t1 = Clock::now();
+        const QByteArray plain = converterEncode(fileText());
+        const auto t2 = Clock::now();
+        work += seconds(t0, t1);
+        floor += seconds(t1, t2);
+        benchmark::DoNotOptimize(plain);
         if (bytes != fileBytes())
             state.SkipWithError("writer output differs");
     }
-    report(state, total, floor);
+    report(state, work, floor);
 }
 
 void BM_Read(benchmark::State &state)
 {
-    const double floor = decodeFloor();
-    double total = 0;
+    double work = 0;
+    double floor = 0;
     for (auto _ : state) {
         EntryModel form;
-        const auto start = std::chrono::steady_clock::now();
-        datafile::readLines(form, datafile::decodeLines(fileBytes()));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto t0 = Clock::now();
+        // As the load command does: the lines stay in the line buffer.
+        form.lineBuffer().assign(datafile::decodeLines(fileBytes()));
+        datafile::read(form);
+        const auto t1 = Clock::now();
+        const QString plain = converterDecode(fileBytes());
+        const auto t2 = Clock::now();
+        work += seconds(t0, t1);
+        floor += seconds(t1, t2);
+        benchmark::DoNotOptimize(plain);
         if (form.grid().itemRowCount() != kRows)
             state.SkipWithError("wrong row count");
     }
-    report(state, total, floor);
+    report(state, work, floor);
 }
 
 } // namespace

@@ -123,11 +123,12 @@ struct Columns {
 // EFileFormatError when a tag is missing; cells read before stay.
 void readItemLine(QStringView line, const Columns &columns, const QString &emptyMark, QStringList &cells)
 {
+    const QStringList &known = tags();
     QStringView rest = line;
     int k = 0;
     while (!rest.isEmpty()) {
         ++k;
-        const QString t = k < tags().size() ? tags().at(k) : tag(k);
+        const QString t = k < known.size() ? known.at(k) : tag(k);
         const qsizetype first = findTag(rest, t);
         if (first < 0)
             throw EFileFormatError(kFormatError);
@@ -255,7 +256,7 @@ QStringList splitLines(const QString &text)
 
 QStringList decodeLines(const QByteArray &bytes)
 {
-    return splitLines(cp950::decode(bytes));
+    return cp950::decodeLines(bytes);
 }
 
 QByteArray readFile(const QString &path)

@@ -124,6 +124,7 @@ void DetailGrid::assignRows(QList<QStringList> &&rows)
 {
     beginResetModel();
     m_rows.resize(kFixedRows);
+    m_rows.reserve(kFixedRows + qMax<qsizetype>(rows.size(), 1));
     for (QStringList &cells : rows) {
         cells.resize(kColumnCount);
         cells[0].clear();

@@ -183,6 +183,52 @@ QString decode(const QByteArray &bytes)
     throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
 }
 
+QStringList decodeLines(const QByteArray &bytes)
+{
+    // A piece ends just after an LF, so no line and no CR LF pair is ever cut
+    // (CR and LF are never the second byte of a character). Pieces of about
+    // this many bytes stay in the cache between conversion and split.
+    constexpr qsizetype kPiece = 64 * 1024;
+    QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
+    QStringList lines;
+    QString buffer;
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = n;
+        if (n - start > kPiece) {
+            qsizetype lf = QByteArrayView(data + start, kPiece).lastIndexOf('\n');
+            if (lf < 0)
+                lf = QByteArrayView(data + start, n - start).indexOf('\n', kPiece);
+            if (lf >= 0)
+                end = start + lf + 1;
+        }
+        const QByteArrayView piece(data + start, end - start);
+        buffer.resize(decoder.requiredSpace(piece.size()));
+        QChar *bufferEnd = decoder.appendToBuffer(buffer.data(), piece);
+        if (decoder.hasError())
+            return QStringList{decode(bytes)};  // throws, naming the byte offset
+        const QChar *p = buffer.constData();
+        const qsizetype size = bufferEnd - p;
+        if (QStringView(p, size).contains(QChar(QChar::ReplacementCharacter)))
+            return QStringList{decode(bytes)};
+        qsizetype lineStart = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            lines.append(QString(p + lineStart, i - lineStart));
+            if (c == u'\r' && i + 1 < size && p[i + 1] == QLatin1Char('\n'))
+                ++i;
+            lineStart = i + 1;
+        }
+        if (lineStart < size)
+            lines.append(QString(p + lineStart, size - lineStart));
+        start = end;
+    }
+    return lines;
+}
+
 qsizetype firstUnencodable(const QString &text)
 {
     if (isAscii(text) || encodes(text))

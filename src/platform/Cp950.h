@@ -22,6 +22,12 @@ QByteArray encodeLines(const QStringList &lines, QStringView lineEnd);
 // first sequence that is not CP950.
 QString decode(const QByteArray &bytes);
 
+// Decodes CP950 bytes as decode() does and splits the text into lines at
+// CR LF, a lone CR or a lone LF; no empty line is counted after a final
+// line end. The text is converted piece by piece, each piece ending after
+// an LF, so no copy of the whole text is made. Throws as decode() does.
+QStringList decodeLines(const QByteArray &bytes);
+
 // True when every character of the text has a CP950 form.
 bool canEncode(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "platform/Cp950.h"
 #include "platform/Exceptions.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class tst_Cp950 : public QObject {
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void refusesMalformed_data();
     void refusesMalformed();
     void refusesEveryBadTrailByte();
+    void decodeLines_data();
+    void decodeLines();
 };
 
 void tst_Cp950::roundTrip_data()
@@ -115,6 +118,38 @@ void tst_Cp950::refusesMalformed()
         QFAIL("decode accepted malformed bytes");
     } catch (const EEncodingError &e) {
         QVERIFY2(e.message().contains(offset), qPrintable(e.message()));
+    }
+}
+
+void tst_Cp950::decodeLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray line = QByteArray::fromHex("ac76b366") + "[1#@]";  // 洋貨[1#@]
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("CR LF, CR, LF, no final end") << QByteArray("a\r\nb\rc\nd");
+    QTest::newRow("LF CR is two ends; empty lines") << QByteArray("\n\ra\n\n\r\n");
+    QTest::newRow("many lines over several pieces") << line.repeated(20000).replace("[1#@]", "\r\n");
+    QTest::newRow("CR only, longer than a piece") << (QByteArray(70000, 'x') + "\ry\rz");
+    QTest::newRow("one line longer than a piece") << (QByteArray("a\r\n") + line.repeated(30000) + "\r\nb\r\n");
+    QTest::newRow("CR LF just after a piece") << (QByteArray(65535, 'x') + "\r\n" + QByteArray(70000, 'y') + "\n");
+}
+
+void tst_Cp950::decodeLines()
+{
+    QFETCH(QByteArray, bytes);
+    const QString text = cp950::decode(bytes);
+    QStringList expected = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+        expected.removeLast();
+    QCOMPARE(cp950::decodeLines(bytes), expected);
+
+    // A fault in a later piece is reported at its offset in the whole text.
+    const QByteArray bad = bytes + "\r\n\xa3\xc0";
+    try {
+        cp950::decodeLines(bad);
+        QFAIL("decodeLines accepted an unmapped pair");
+    } catch (const EEncodingError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("位置 %1 ").arg(bytes.size() + 2)), qPrintable(e.message()));
     }
 }
 
