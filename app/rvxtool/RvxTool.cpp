@@ -182,7 +182,7 @@ Result check(const QStringList &args)
         try {
             lines = loadLines(path);
         } catch (const EToolError &e) {
-            result.err += e.message().toUtf8() + '\n';
+            result.err += "rvxtool: " + e.message().toUtf8() + '\n';
             result.exitCode = 2;
             continue;
         }

@@ -35,6 +35,15 @@ void tst_Validation::wholeNumber_data()
     QTest::newRow("inner blank") << "1 2" << false;
     QTest::newRow("sign alone") << "-" << false;
     QTest::newRow("prefix alone") << "$" << false;
+    QTest::newRow("0x alone") << "0x" << false;
+    QTest::newRow("sign before $") << "-$1F" << true;
+    QTest::newRow("sign before 0x") << "+0x10" << true;
+    QTest::newRow("hex min") << "-$80000000" << true;
+    QTest::newRow("two signs") << "+-1" << false;
+    QTest::newRow("sign after $") << "$-1" << false;
+    QTest::newRow("hex digit in decimal") << "1F" << false;
+    QTest::newRow("zero") << "0" << true;
+    QTest::newRow("leading zeros") << "-0000000000002147483648" << true;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("full-width digit") << "\uFF17" << false;
 }
