@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -47,10 +48,53 @@ TColor valueFromColor(const QColor &color)
     return TColor(rgb.red()) | (TColor(rgb.green()) << 8) | (TColor(rgb.blue()) << 16);
 }
 
-void applyBackgroundColor(QWidget *widget, TColor value)
+namespace {
+
+void paintBackground(QWidget *widget, TColor value);
+
+// The widgets painted in a system colour; paints them again when the
+// application's palette changes, as the system's own colours do.
+class SystemColorWatcher : public QObject {
+public:
+    static SystemColorWatcher &instance()
+    {
+        static QPointer<SystemColorWatcher> watcher;  // dies with the application object
+        if (!watcher)
+            watcher = new SystemColorWatcher(qApp);
+        return *watcher;
+    }
+
+    void track(QWidget *widget, TColor value)
+    {
+        if (!(value & clSystemColor)) {
+            if (m_widgets.remove(widget))
+                disconnect(widget, &QObject::destroyed, this, nullptr);
+            return;
+        }
+        if (!m_widgets.contains(widget))
+            connect(widget, &QObject::destroyed, this, [this, widget] { m_widgets.remove(widget); });
+        m_widgets.insert(widget, value);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            const auto widgets = m_widgets;
+            for (auto it = widgets.cbegin(); it != widgets.cend(); ++it)
+                paintBackground(it.key(), it.value());
+        }
+        return false;
+    }
+
+private:
+    explicit SystemColorWatcher(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+    QHash<QWidget *, TColor> m_widgets;
+};
+
+void paintBackground(QWidget *widget, TColor value)
 {
-    if (!widget)
-        return;
     const QColor color = colorFromValue(value);
     QPalette palette = widget->palette();
     if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget)) {
@@ -58,9 +102,21 @@ void applyBackgroundColor(QWidget *widget, TColor value)
         palette.setColor(QPalette::Button, color);
     } else {
         palette.setColor(QPalette::Window, color);
-        widget->setAutoFillBackground(true);
     }
     widget->setPalette(palette);
+}
+
+} // namespace
+
+void applyBackgroundColor(QWidget *widget, TColor value)
+{
+    if (!widget)
+        return;
+    paintBackground(widget, value);
+    if (!qobject_cast<QLineEdit *>(widget) && !qobject_cast<QComboBox *>(widget))
+        widget->setAutoFillBackground(true);
+    if (qApp)
+        SystemColorWatcher::instance().track(widget, value);
 }
 
 // --- TStyleCont

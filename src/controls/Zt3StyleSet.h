@@ -40,7 +40,8 @@ QColor colorFromValue(TColor value);
 TColor valueFromColor(const QColor &color);
 // Paints a widget's background in a colour value: the role that widget kind
 // draws its background with (Base for edits and combo boxes, Window with
-// auto-fill for labels and panels).
+// auto-fill for labels and panels). A system colour follows later changes
+// of the application's palette.
 class QWidget;
 void applyBackgroundColor(QWidget *widget, TColor value);
 

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void colourValues();
     void roleSelectsStyle_data();
     void roleSelectsStyle();
+    void systemColourFollowsPalette();
     void anyControlWithTheProperties();
     void reapplyRules();
     void bindingTwiceDoesNothing();
@@ -128,6 +129,31 @@ void TstZt3StyleSet::roleSelectsStyle()
     }
     QCOMPARE(edit.palette().color(QPalette::Base), colorFromValue(colour));
     QCOMPARE(label.palette().color(QPalette::Window), colorFromValue(colour));
+}
+
+void TstZt3StyleSet::systemColourFollowsPalette()
+{
+    QWidget form;
+    TZEdit edit(&form);
+    TZComboBox combo(&form);
+    TZLabel label(&form);
+    edit.setColor(clInfoBk);
+    combo.setColor(clBtnFace);
+    label.setColor(clAqua);  // a fixed colour stays
+    const QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::ToolTipBase, QColor(1, 2, 3));
+    changed.setColor(QPalette::Button, QColor(4, 5, 6));
+    changed.setColor(QPalette::Window, QColor(7, 8, 9));
+    QApplication::setPalette(changed);
+    const QColor editBase = edit.palette().color(QPalette::Base);
+    const QColor comboBase = combo.palette().color(QPalette::Base);
+    const QColor labelWindow = label.palette().color(QPalette::Window);
+    QApplication::setPalette(saved);
+    QCOMPARE(editBase, QColor(1, 2, 3));
+    QCOMPARE(comboBase, QColor(4, 5, 6));
+    QCOMPARE(labelWindow, colorFromValue(clAqua));
+    QCOMPARE(edit.palette().color(QPalette::Base), saved.color(QPalette::ToolTipBase));
 }
 
 void TstZt3StyleSet::anyControlWithTheProperties()
