@@ -187,7 +187,16 @@ void tst_RvxTool::check_data()
     QTest::newRow("$1F") << FormSetup([](EntryModel &f) { f.grid().setCell(1, 7, QStringLiteral("$1F")); }) << "OK";
     QTest::newRow("long 規格") << FormSetup([](EntryModel &f) { f.grid().setCell(1, 5, QString(400, QLatin1Char('s'))); })
                              << "OK";
+    QTest::newRow("16-character declaration")
+        << FormSetup([](EntryModel &f) { f.grid().setCell(1, 2, QStringLiteral("BENB890123456789")); }) << "OK";
+    QTest::newRow("empty 規格, 型號 and 廠牌") << FormSetup([](EntryModel &f) {
+        for (int c : {5, 6, 9})
+            f.grid().setCell(1, c, QString());
+    }) << "OK";
     QTest::newRow("fresh form") << FormSetup([](EntryModel &f) { f.clear(); }) << "請輸入完整資料!!";
+    QTest::newRow("13-character CCC code")
+        << FormSetup([](EntryModel &f) { f.grid().setCell(1, 3, QStringLiteral("8471300000101")); })
+        << "輸入CCC碼*欄位資料過長!!,\n\r請輸入12碼即可";
     QTest::newRow("1a") << FormSetup([](EntryModel &f) { f.grid().setCell(1, 1, QStringLiteral("1a")); })
                         << "請輸入項次*欄位資料為數字!!";
     QTest::newRow("17-character declaration")
