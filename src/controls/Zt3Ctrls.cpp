@@ -81,6 +81,14 @@ bool isEnter(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// A key whose text a drop-down list searches its items for; Escape, Enter
+// and other control characters are not.
+bool typesSearchText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 void applyImeMode(QWidget *widget, int mode)
 {
     widget->setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable && mode != imClose);
@@ -381,7 +389,7 @@ void TZCustomComboBox::keyPressEvent(QKeyEvent *event)
         // Keys that would change the selection of a read-only box.
         const bool selecting = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
             || key == Qt::Key_PageDown || key == Qt::Key_F4
-            || (!isEditable() && (key == Qt::Key_Home || key == Qt::Key_End || !event->text().isEmpty()));
+            || (!isEditable() && (key == Qt::Key_Home || key == Qt::Key_End || typesSearchText(event)));
         if (selecting) {
             event->accept();
             return;

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void typingSelectsEntry();
     void unknownTypedCodeRefused();
     void unknownCodeByProgramAccepted();
+    void paddingComesBeforeTheCheck_data();
+    void paddingComesBeforeTheCheck();
     void closingFormRunsNoExitCheck_data();
     void closingFormRunsNoExitCheck();
     void realMessageBoxKeepsFocus();
@@ -258,6 +260,32 @@ void TstZt3CodeBox::realMessageBoxKeepsFocus()
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.focus(), f.after);
     QCOMPARE(afterEntered, 1);
+}
+
+void TstZt3CodeBox::paddingComesBeforeTheCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("padded to a code") << "12" << false;
+    QTest::newRow("padded, not a code") << "13" << true;
+}
+
+void TstZt3CodeBox::paddingComesBeforeTheCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    Form f;
+    f.box->setItems({QStringLiteral("甲"), QStringLiteral("乙")});
+    f.box->setValues({QStringLiteral("00012"), QStringLiteral("13")});
+    f.box->setMaxLength(5);
+    f.box->setAddChar(QLatin1Char('0'));
+    f.box->setFocus();
+    QTest::keyClicks(f.box->EditPart(), typed);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
+    QCOMPARE(f.box->Text(), QStringLiteral("000") + typed);
+    QCOMPARE(dialogs::history().size(), refused ? 1 : 0);
+    QCOMPARE(f.focus(), refused ? static_cast<QWidget *>(f.box->EditPart()) : f.after);
+    QCOMPARE(f.box->ItemIndex(), refused ? -1 : 0);
 }
 
 void TstZt3CodeBox::closingFormRunsNoExitCheck_data()

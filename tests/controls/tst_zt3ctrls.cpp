@@ -339,6 +339,20 @@ void TstZt3Ctrls::readOnlyCombo()
     c->setCurrentIndex(1);
     typeText(c, QStringLiteral("丙"));  // neither typed in nor searched for
     QCOMPARE(c->currentText(), QStringLiteral("乙"));
+    // Escape still reaches the window (a dialog closes on it).
+    struct EscapeSpy : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                ++seen;
+            return false;
+        }
+    } spy;
+    f.window.installEventFilter(&spy);
+    QTest::keyClick(c, Qt::Key_Escape);
+    QCOMPARE(spy.seen, 1);
+    f.window.removeEventFilter(&spy);
     QTest::keyClick(c, Qt::Key_PageDown);
     QCOMPARE(c->currentIndex(), 1);
     c->setCurrentIndex(2);  // code still selects
