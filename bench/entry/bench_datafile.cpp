@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -74,12 +75,28 @@ QString converterDecode(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-// Each iteration times the floor and the work back to back, so a machine
-// under load slows both alike and the ratio of the sums stays fair.
-void report(benchmark::State &state, double work, double floor)
+// Every iteration runs `work` on what `prepare` made and then `floor`, so a
+// machine under load slows both alike and the ratio of the sums stays fair.
+// Preparing, and freeing what was prepared, is not timed.
+template <typename Prepare, typename Work, typename Floor>
+void againstFloor(benchmark::State &state, Prepare prepare, Work work, Floor floor)
 {
-    state.counters["x_floor"] = work / floor;
-    state.counters["floor_ms"] = floor / double(state.iterations()) * 1e3;
+    double workSeconds = 0;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        auto input = prepare();
+        const auto t0 = Clock::now();
+        const bool right = work(input);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(floor());
+        const auto t2 = Clock::now();
+        workSeconds += seconds(t0, t1);
+        floorSeconds += seconds(t1, t2);
+        if (!right)
+            state.SkipWithError("wrong result");
+    }
+    state.counters["x_floor"] = workSeconds / floorSeconds;
+    state.counters["floor_ms"] = floorSeconds / double(state.iterations()) * 1e3;
     state.counters["bytes"] = double(fileBytes().size());
 }
 
@@ -99,43 +116,23 @@ void BM_Write(benchmark::State &state)
 {
     EntryModel form;
     fill(form);
-    double work = 0;
-    double floor = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const QByteArray bytes = datafile::encodeLines(datafile::buildLines(form));
-        const auto t1 = Clock::now();
-        const QByteArray plain = converterEncode(fileText());
-        const auto t2 = Clock::now();
-        work += seconds(t0, t1);
-        floor += seconds(t1, t2);
-        benchmark::DoNotOptimize(plain);
-        if (bytes != fileBytes())
-            state.SkipWithError("writer output differs");
-    }
-    report(state, work, floor);
+    againstFloor(
+        state, [&form] { return &form; },
+        [](const EntryModel *f) { return datafile::encodeLines(datafile::buildLines(*f)) == fileBytes(); },
+        [] { return converterEncode(fileText()); });
 }
 
 void BM_Read(benchmark::State &state)
 {
-    double work = 0;
-    double floor = 0;
-    for (auto _ : state) {
-        EntryModel form;
-        const auto t0 = Clock::now();
-        // As the load command does: the lines stay in the line buffer.
-        form.lineBuffer().assign(datafile::decodeLines(fileBytes()));
-        datafile::read(form);
-        const auto t1 = Clock::now();
-        const QString plain = converterDecode(fileBytes());
-        const auto t2 = Clock::now();
-        work += seconds(t0, t1);
-        floor += seconds(t1, t2);
-        benchmark::DoNotOptimize(plain);
-        if (form.grid().itemRowCount() != kRows)
-            state.SkipWithError("wrong row count");
-    }
-    report(state, work, floor);
+    againstFloor(
+        state, [] { return std::make_unique<EntryModel>(); },
+        [](const std::unique_ptr<EntryModel> &form) {
+            // As the load command does: the lines stay in the line buffer.
+            form->lineBuffer().assign(datafile::decodeLines(fileBytes()));
+            datafile::read(*form);
+            return form->grid().itemRowCount() == kRows;
+        },
+        [] { return converterDecode(fileBytes()); });
 }
 
 } // namespace
