@@ -4,9 +4,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
 
-#include <cstdio>
+#include "ShowProbe.h"
 
 int main(int argc, char **argv)
 {
@@ -20,12 +19,7 @@ int main(int argc, char **argv)
     label->move(31, 36);
     label->adjustSize();
     window.resize(800, 553);
+    showprobe::installIfAsked(&window);
     window.show();
-    if (qEnvironmentVariableIsSet("RVX_EXIT_AFTER_SHOW"))
-        QTimer::singleShot(0, &window, [&window] {
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            window.close();
-        });
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // Start-up of the entry program: from process start to its main window
-// shown (the program reports "shown" from its first event-loop turn after
-// show), against a bare Qt program that shows an empty main window and the
-// same with one Chinese label. All run on the offscreen platform; the time
+// shown (the program reports "shown" once the window's first paint has been
+// done and flushed, see app/rvx3401/ShowProbe.h), against a bare Qt program
+// that shows an empty main window and the same with one Chinese label. All run on the offscreen platform; the time
 // to exit is not counted.
 #include <QElapsedTimer>
 #include <QProcess>

@@ -61,7 +61,9 @@ void tst_Rvx3401Launched::launchedProgramFollowsTheLauncher()
     const QStringList params{"USER01", "PW", "王小明", "D1", "", "RVX3401", "復退運進口申請", "X8"};
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, params);
+    // Started by a relative name: parameter 0 in the start entry is still the full path.
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral("./rvx3401"), params);
     QVERIFY(process.waitForStarted());
 
     // The launcher finds the program's window by its class name.
@@ -89,13 +91,13 @@ void tst_Rvx3401Launched::launchedProgramFollowsTheLauncher()
     QFile log(dir.filePath(QStringLiteral("Action.Log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QStringList entries = cp950::decode(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QVERIFY(entries.size() >= 2);
+    // The start entry, then one end entry from each of the two base forms.
+    QCOMPARE(entries.size(), 3);
     QString start = QStringLiteral("rvx3401 - 動作: 程式執行 (ParamStr: ") + program + QLatin1Char(' ');
     for (const QString &p : params)
         start += p + QLatin1Char(' ');
     start += QLatin1Char(')');
     QCOMPARE(entries.first().mid(20), start);  // after "YYYY/MM/DD HH:NN:SS "
-    // Every base form of the program writes one when it goes.
     for (qsizetype i = 1; i < entries.size(); ++i)
         QCOMPARE(entries[i].mid(20), QStringLiteral("rvx3401 - 動作: 程式結束"));
 }
