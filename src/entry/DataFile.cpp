@@ -236,22 +236,7 @@ QByteArray encodeLines(const QStringList &lines)
 
 QStringList splitLines(const QString &text)
 {
-    QStringList lines;
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+    return cp950::splitLines(text);
 }
 
 QStringList decodeLines(const QByteArray &bytes)

@@ -110,6 +110,26 @@ QString describe(char32_t ucs)
     return QStringLiteral("U+") + QString::number(quint32(ucs), 16).rightJustified(4, QLatin1Char('0')).toUpper();
 }
 
+// Appends the lines of `text` to `lines`: CR LF, a lone CR or a lone LF ends
+// a line; no empty line follows a final line end.
+void appendLines(QStringList &lines, QStringView text)
+{
+    const QChar *p = text.data();
+    const qsizetype size = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(QString(p + lineStart, i - lineStart));
+        if (c == u'\r' && i + 1 < size && p[i + 1] == QLatin1Char('\n'))
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < size)
+        lines.append(QString(p + lineStart, size - lineStart));
+}
+
 } // namespace
 
 QByteArray encode(const QString &text)
@@ -183,6 +203,13 @@ QString decode(const QByteArray &bytes)
     throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
 }
 
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    appendLines(lines, text);
+    return lines;
+}
+
 QStringList decodeLines(const QByteArray &bytes)
 {
     // A piece ends just after an LF, so no line and no CR LF pair is ever cut
@@ -205,25 +232,15 @@ QStringList decodeLines(const QByteArray &bytes)
         }
         const QByteArrayView piece(data + start, end - start);
         buffer.resize(decoder.requiredSpace(piece.size()));
-        QChar *bufferEnd = decoder.appendToBuffer(buffer.data(), piece);
-        if (decoder.hasError())
-            return QStringList{decode(bytes)};  // throws, naming the byte offset
-        const QChar *p = buffer.constData();
-        const qsizetype size = bufferEnd - p;
-        if (QStringView(p, size).contains(QChar(QChar::ReplacementCharacter)))
-            return QStringList{decode(bytes)};
-        qsizetype lineStart = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t c = p[i].unicode();
-            if (c != u'\r' && c != u'\n')
-                continue;
-            lines.append(QString(p + lineStart, i - lineStart));
-            if (c == u'\r' && i + 1 < size && p[i + 1] == QLatin1Char('\n'))
-                ++i;
-            lineStart = i + 1;
+        const QChar *pieceEnd = decoder.appendToBuffer(buffer.data(), piece);
+        const QStringView text(buffer.constData(), pieceEnd - buffer.constData());
+        if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter))) {
+            // The whole text again: decode() throws, naming the byte offset.
+            lines.clear();
+            appendLines(lines, decode(bytes));
+            return lines;
         }
-        if (lineStart < size)
-            lines.append(QString(p + lineStart, size - lineStart));
+        appendLines(lines, text);
         start = end;
     }
     return lines;

@@ -28,6 +28,9 @@ QString decode(const QByteArray &bytes);
 // an LF, so no copy of the whole text is made. Throws as decode() does.
 QStringList decodeLines(const QByteArray &bytes);
 
+// Splits text into lines as decodeLines() does.
+QStringList splitLines(QStringView text);
+
 // True when every character of the text has a CP950 form.
 bool canEncode(const QString &text);
 
