@@ -1,11 +1,12 @@
 // The entry program's start-up (unit RVX3401): the modules' initialisation,
-// the entry form as the main window, a second hidden base form, the hidden
-// operating-instructions dialog, the event loop until the main window
-// closes, then the forms' destruction (end entry, shared block release).
+// the entry form as the main window, a second hidden base form and the
+// hidden operating-instructions dialog (built once the entry form has been
+// painted), the event loop until the main window closes, then the forms'
+// destruction (end entry, shared block release).
 #pragma once
 
 // Runs the program; returns its exit code. With the environment variable
 // RVX_EXIT_AFTER_SHOW set, the program writes "shown" to its standard
-// output and closes its main window as soon as the event loop has shown it
-// (used by the start-up benchmark).
+// output and closes its main window once the window's first paint has been
+// done and flushed (used by the start-up benchmark).
 int RunEntryProgram(int &argc, char **argv);
