@@ -77,22 +77,24 @@ QString converterDecode(const QByteArray &bytes)
 
 // Every iteration runs `work` on what `prepare` made and then `floor`, so a
 // machine under load slows both alike and the ratio of the sums stays fair.
-// Preparing, and freeing what was prepared, is not timed.
-template <typename Prepare, typename Work, typename Floor>
-void againstFloor(benchmark::State &state, Prepare prepare, Work work, Floor floor)
+// Preparing, checking the product with `right` and freeing the products
+// are not timed.
+template <typename Prepare, typename Work, typename Right, typename Floor>
+void againstFloor(benchmark::State &state, Prepare prepare, Work work, Right right, Floor floor)
 {
     double workSeconds = 0;
     double floorSeconds = 0;
     for (auto _ : state) {
         auto input = prepare();
         const auto t0 = Clock::now();
-        const bool right = work(input);
+        const auto product = work(input);
         const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(floor());
+        const auto plain = floor();
         const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(plain);
         workSeconds += seconds(t0, t1);
         floorSeconds += seconds(t1, t2);
-        if (!right)
+        if (!right(input, product))
             state.SkipWithError("wrong result");
     }
     state.counters["x_floor"] = workSeconds / floorSeconds;
@@ -118,7 +120,8 @@ void BM_Write(benchmark::State &state)
     fill(form);
     againstFloor(
         state, [&form] { return &form; },
-        [](const EntryModel *f) { return datafile::encodeLines(datafile::buildLines(*f)) == fileBytes(); },
+        [](const EntryModel *f) { return datafile::encodeLines(datafile::buildLines(*f)); },
+        [](const EntryModel *, const QByteArray &bytes) { return bytes == fileBytes(); },
         [] { return converterEncode(fileText()); });
 }
 
@@ -130,8 +133,9 @@ void BM_Read(benchmark::State &state)
             // As the load command does: the lines stay in the line buffer.
             form->lineBuffer().assign(datafile::decodeLines(fileBytes()));
             datafile::read(*form);
-            return form->grid().itemRowCount() == kRows;
+            return 0;
         },
+        [](const std::unique_ptr<EntryModel> &form, int) { return form->grid().itemRowCount() == kRows; },
         [] { return converterDecode(fileBytes()); });
 }
 
