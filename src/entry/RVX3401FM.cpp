@@ -61,7 +61,15 @@ TFORM_RPT::TFORM_RPT(Component *owner, QWidget *parent)
 {
 }
 
-TFORM_RPT::~TFORM_RPT() = default;
+TFORM_RPT::~TFORM_RPT()
+{
+    // The header fields and the grid view point into the model, which
+    // goes with this class; the base class would delete them later, when
+    // closing the window can still send them focus and change events.
+    Destroying();
+    delete panel_rvx3002;
+    delete AdvStringGrid_Detail;
+}
 
 void TFORM_RPT::setupDerivedUi()
 {
