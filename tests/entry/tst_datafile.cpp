@@ -202,8 +202,8 @@ void tst_DataFile::itemLines()
     for (int r = 1; r < rows; ++r)
         for (int c = 1; c <= 10; ++c)
             expected << QStringLiteral("%1,%2=").arg(r).arg(c);
-    for (const QString &spec : cells)
-        expected[expected.indexOf(spec.section(QLatin1Char('='), 0, 0) + QLatin1Char('='))] = spec;
+    for (const QString &cellSpec : cells)
+        expected[expected.indexOf(cellSpec.section(QLatin1Char('='), 0, 0) + QLatin1Char('='))] = cellSpec;
     QStringList actual;
     for (int r = 1; r < rows; ++r)
         for (int c = 1; c <= 10; ++c)
