@@ -101,8 +101,13 @@ void MaskEditWidget::showValue()
     if (m_field->hasMask()) {
         // Only when the field's value differs from what is shown, so the
         // caret stays where the user is typing.
-        if (m_field->editMask().valueFromText(displayText()) != m_field->value())
+        // A value set by a command starts the caret at the first position:
+        // Qt leaves it after the last one, where a masked edit takes no
+        // input, so a cleared field would refuse the user's next keys.
+        if (m_field->editMask().valueFromText(displayText()) != m_field->value()) {
             setText(m_field->displayText());
+            setCursorPosition(0);
+        }
     } else if (text() != m_field->value()) {
         setText(m_field->value());
     }

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void layoutOfFields_data();
     void layoutOfFields();
     void saveOnFreshFormAsksForRequiredField();
+    void requiredFieldTakesInputAfterClearScreen();
     void keyedWorkedExampleSavesByteExact();
     void loadReadsTheFileBack();
     void enterOnLastCellAppendsRow();
@@ -349,6 +350,22 @@ void tst_Rvx3401::saveOnFreshFormAsksForRequiredField()
     QCOMPARE(dialogs::history().first().text, QStringLiteral("請輸入完整資料!!"));
     QCOMPARE(focus(), m_form->imp_appl_cust);
     QVERIFY(m_fileRequests.isEmpty());
+    // The user types on at once into the field the message pointed to.
+    type(focus(), QStringLiteral("AB"));
+    QCOMPARE(m_form->imp_appl_cust->displayText(), QStringLiteral("AB/__/___/____/_____"));
+}
+
+void tst_Rvx3401::requiredFieldTakesInputAfterClearScreen()
+{
+    type(m_form->kind->EditPart(), QStringLiteral("2"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    type(focus(), QStringLiteral("AANB901234567890"));
+    QTest::keyClick(focus(), Qt::Key_F2);
+    QTest::keyClick(focus(), Qt::Key_F4);
+    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(focus(), m_form->imp_appl_cust);
+    type(focus(), QStringLiteral("CD"));
+    QCOMPARE(m_form->imp_appl_cust->displayText(), QStringLiteral("CD/__/___/____/_____"));
 }
 
 void tst_Rvx3401::keyWorkedExample()
