@@ -10,11 +10,20 @@
 #include "entry/WindowFonts.h"
 #include "platform/widgets/Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <memory>
 
 int RunEntryProgram(int &argc, char **argv)
 {
     Application app(argc, argv);
+    // Qt's own texts (the file dialogs and their replace question) in
+    // Traditional Chinese like the rest of the program, where the
+    // translations are installed; otherwise they stay in English.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     // 1. The modules' initialisation.
     launcher::registerMessages();
     ReadImeSetting();
