@@ -4,6 +4,7 @@
 #include "entry/HeaderField.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QValidator>
 
@@ -92,6 +93,27 @@ void MaskEditWidget::keyPressEvent(QKeyEvent *event)
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void MaskEditWidget::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Reached by the keyboard or moved here by a command, a masked field
+    // selects its whole text as an unmasked one does, so what the user
+    // types replaces the old value instead of overwriting its first
+    // characters. A click keeps the caret where it lands; returning to the
+    // window keeps it where it was.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        if (m_field && m_field->hasMask())
+            selectAll();
+        break;
+    default:
+        break;
+    }
 }
 
 void MaskEditWidget::showValue()

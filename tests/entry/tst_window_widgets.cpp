@@ -21,6 +21,8 @@ private Q_SLOTS:
     void maskedShowsValueSetByProgram_data();
     void maskedShowsValueSetByProgram();
     void unmaskedLimitCountsBytes();
+    void typingAfterTabReplacesValue_data();
+    void typingAfterTabReplacesValue();
 
     void gridShowsHeaderRowAndSizes();
     void gridTypingReachesCellAtOnce();
@@ -119,6 +121,43 @@ void tst_WindowWidgets::maskedShowsValueSetByProgram()
     model.maskedField(field)->setValue(QStringLiteral("X"));
     model.maskedField(field)->setValue(value);
     QCOMPARE(edit.displayText(), shown);
+    QCOMPARE(model.maskedField(field)->value(), value);
+}
+
+void tst_WindowWidgets::typingAfterTabReplacesValue_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("shorter country") << "return_country" << "us" << "X" << "X";
+    QTest::newRow("declaration") << "imp_appl_cust" << "AANB901234567890" << "BB" << "BB";
+    QTest::newRow("empty field") << "middle_no" << "" << "M1" << "M1";
+    QTest::newRow("unmasked") << "appl_name" << "示範" << "AB" << "AB";
+}
+
+// Tabbing into a filled field and typing gives the typed value, not the
+// typed characters over the rest of the old one.
+void tst_WindowWidgets::typingAfterTabReplacesValue()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, value);
+    EntryModel model;
+    QWidget window;
+    QLineEdit previous(&window);
+    MaskEditWidget edit(&window);
+    edit.move(0, 30);
+    edit.bind(model.maskedField(field));
+    model.maskedField(field)->setValue(before);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    previous.setFocus();
+    QTest::keyClick(&previous, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &edit);
+    QTest::keyClicks(&edit, typed);
     QCOMPARE(model.maskedField(field)->value(), value);
 }
 
