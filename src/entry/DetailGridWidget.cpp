@@ -358,6 +358,19 @@ void DetailGridView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool DetailGridView::focusNextPrevChild(bool next)
+{
+    // Removing the row that holds the open cell editor hides the editor,
+    // and Qt then passes the focus on as if Tab had been pressed; that
+    // would move the grid's current cell. The focus stays in the grid and
+    // the cursor where the grid puts it.
+    if (m_structural) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void DetailGridView::rowDragged(int logical, int oldVisual, int newVisual)
 {
     Q_UNUSED(logical);

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void unknownCodeIsRefusedOnLeaving();
     void helpKeyShowsInstructionsModally();
     void gridButtonsMoveTheCursor();
+    void deleteAfterInsertKeepsTheColumn();
     void exitKeyClosesTheForm();
     void clearKeyWorksFromTheGrid();
     void writeErrorReachesTheErrorBox();
@@ -558,6 +559,29 @@ void tst_Rvx3401::helpKeyShowsInstructionsModally()
     QTest::keyClick(m_form->imp_appl_cust, Qt::Key_F1);
     QCOMPARE(again, scrolledTo);
     m_form->setAboutBox(nullptr);
+}
+
+// A user in column 2 adds a row with 新增 (column 1 becomes current) and
+// deletes it again with 刪除: grid and view agree on the current cell.
+void tst_Rvx3401::deleteAfterInsertKeepsTheColumn()
+{
+    DetailGrid &grid = m_form->model().grid();
+    DetailGridView *view = m_form->AdvStringGrid_Detail;
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    type(focus(), QStringLiteral("X"));
+    QCOMPARE(grid.currentCol(), 2);
+    QTest::mouseClick(m_form->SpeedButton11, Qt::LeftButton);  // 新增
+    QCOMPARE(grid.currentRow(), 2);
+    QCOMPARE(grid.currentCol(), 1);
+    QCOMPARE(view->currentIndex(), view->viewIndex(2, 1));
+    QTest::mouseClick(m_form->SpeedButton12, Qt::LeftButton);  // 刪除
+    QCOMPARE(grid.itemRowCount(), 1);
+    QCOMPARE(grid.currentRow(), 1);
+    QCOMPARE(grid.currentCol(), 1);
+    QCOMPARE(view->currentIndex(), view->viewIndex(1, 1));
+    QCOMPARE(grid.cell(1, 2), QStringLiteral("X"));
+    QCOMPARE(focus(), view->cellEditor());
 }
 
 void tst_Rvx3401::gridButtonsMoveTheCursor()
