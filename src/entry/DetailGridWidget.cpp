@@ -206,7 +206,8 @@ void DetailGridView::currentChanged(const QModelIndex &current, const QModelInde
 void DetailGridView::openEditorIfFocused()
 {
     const QModelIndex current = currentIndex();
-    if (!current.isValid() || state() == QAbstractItemView::EditingState)
+    // While rows come and go the editor waits for the grid's new cursor.
+    if (m_structural || !current.isValid() || state() == QAbstractItemView::EditingState)
         return;
     QWidget *focus = QApplication::focusWidget();
     if (!m_rowMode && focus && (focus == this || isAncestorOf(focus)))
