@@ -88,28 +88,32 @@ TCodeItem *TZCustomCode::AddClassify(const QString &name)
 
 void TZCustomCode::LoadItem(TCodeItem *) {}
 
-void TZCustomCode::GetCodes(const QString &name, StringList &list) const
+namespace {
+
+// Fills `list` with one field of every entry of the classification at
+// `index`; a classification that does not exist leaves the list untouched.
+void fillFromEntries(const TCodeItem *item, QString TCodeData::*field, StringList &list)
 {
-    const int index = IndexOfClassify(name);
-    if (index < 0)
+    if (!item)
         return;
-    const TCodeItem *item = m_items[size_t(index)].get();
     StringList::UpdateGuard guard(list);
     list.clear();
     for (qsizetype i = 0; i < item->count(); ++i)
-        list.append(item->at(i)->Code);
+        list.append(item->at(i)->*field);
+}
+
+} // namespace
+
+void TZCustomCode::GetCodes(const QString &name, StringList &list) const
+{
+    const int index = IndexOfClassify(name);
+    fillFromEntries(index < 0 ? nullptr : m_items[size_t(index)].get(), &TCodeData::Code, list);
 }
 
 void TZCustomCode::GetDescriptions(const QString &name, StringList &list) const
 {
     const int index = IndexOfClassify(name);
-    if (index < 0)
-        return;
-    const TCodeItem *item = m_items[size_t(index)].get();
-    StringList::UpdateGuard guard(list);
-    list.clear();
-    for (qsizetype i = 0; i < item->count(); ++i)
-        list.append(item->at(i)->Description);
+    fillFromEntries(index < 0 ? nullptr : m_items[size_t(index)].get(), &TCodeData::Description, list);
 }
 
 void TZCustomCode::GetCodeLists(const QString &name, StringList &codes, StringList &texts)

@@ -308,27 +308,31 @@ TAboutBox1 *TFORM_RPT::aboutBox() const
     return m_aboutBox;
 }
 
-dialogs::FileRequest TFORM_RPT::OpenDialog1()
+namespace {
+
+// What the two file dialogs share: the folder, the filter and the extension.
+dialogs::FileRequest rvxFileRequest(bool save, const QString &title, const QString &fileName)
 {
     dialogs::FileRequest request;
-    request.save = false;
-    request.title = QStringLiteral("開啟");
-    request.directory = initialFolder();
-    request.fileName = QStringLiteral("TWRVX000.RVX");
+    request.save = save;
+    request.title = title;
+    request.directory = TFORM_RPT::initialFolder();
+    request.fileName = fileName;
     request.filter = QStringLiteral("RVX Files [*.RVX] (*.RVX *.rvx)");
     request.defaultSuffix = QStringLiteral("RVX");
     return request;
 }
 
+} // namespace
+
+dialogs::FileRequest TFORM_RPT::OpenDialog1()
+{
+    return rvxFileRequest(false, QStringLiteral("開啟"), QStringLiteral("TWRVX000.RVX"));
+}
+
 dialogs::FileRequest TFORM_RPT::SaveDialog1()
 {
-    dialogs::FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("另存新檔");
-    request.directory = initialFolder();
-    request.fileName = QStringLiteral("TWRVX000");
-    request.filter = QStringLiteral("RVX Files [*.RVX] (*.RVX *.rvx)");
-    request.defaultSuffix = QStringLiteral("RVX");
+    dialogs::FileRequest request = rvxFileRequest(true, QStringLiteral("另存新檔"), QStringLiteral("TWRVX000"));
     request.confirmOverwrite = true;
     return request;
 }

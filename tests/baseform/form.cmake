@@ -7,8 +7,6 @@ rvx_add_test(tst_bfrom_launched SOURCES tst_bfrom_launched.cpp LIBS rvx_baseform
 # real X server.
 add_executable(basedemo basedemo.cpp)
 target_link_libraries(basedemo PRIVATE rvx_baseform)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(BASEDEMO_XCB REQUIRED IMPORTED_TARGET xcb)
-rvx_add_test(tst_basedemo SOURCES tst_basedemo.cpp LIBS rvx_baseform PkgConfig::BASEDEMO_XCB XVFB)
+rvx_add_test(tst_basedemo SOURCES tst_basedemo.cpp LIBS rvx_baseform XVFB)
 target_compile_definitions(tst_basedemo PRIVATE BASEDEMO_PATH="$<TARGET_FILE:basedemo>")
 add_dependencies(tst_basedemo basedemo)

@@ -12,41 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-
-namespace {
-
-// The title a window manager shows: the window's _NET_WM_NAME, read over a
-// connection of our own, as the launcher or a window manager would.
-QString windowTitleOf(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    QString title;
-    if (!xcb_connection_has_error(c)) {
-        auto atom = [c](const char *name) {
-            xcb_intern_atom_reply_t *r =
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
-            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(r);
-            return a;
-        };
-        const xcb_atom_t name = atom("_NET_WM_NAME");
-        const xcb_atom_t utf8 = atom("UTF8_STRING");
-        if (xcb_get_property_reply_t *r =
-                xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, utf8, 0, 1024), nullptr)) {
-            title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
-                                      xcb_get_property_value_length(r));
-            std::free(r);
-        }
-    }
-    xcb_disconnect(c);
-    return title;
-}
-
-} // namespace
-
 class tst_BaseDemo : public QObject {
     Q_OBJECT
 
@@ -100,7 +65,7 @@ private Q_SLOTS:
         const quint32 window = run.waitFor("window ").toUInt();
         QVERIFY(window != 0);
         QCOMPARE(x11::windowClass(window), QString("RVX3401"));
-        QCOMPARE(windowTitleOf(window), QString("RVX3401 退運貨物申請      作業人員：王小明"));
+        QCOMPARE(x11::windowTitle(window), QString("RVX3401 退運貨物申請      作業人員：王小明"));
         QVERIFY(x11::findWindowsByClass("RVX3401").contains(window));
 
         // 1 minimizes, 2 and 3 restore, 4 re-aligns, 5 does nothing.

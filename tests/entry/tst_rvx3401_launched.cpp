@@ -10,38 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-
-namespace {
-
-// The window's _NET_WM_NAME, read over a connection of our own.
-QString windowTitleOf(quint32 window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    QString title;
-    if (!xcb_connection_has_error(c)) {
-        auto atom = [c](const char *name) {
-            xcb_intern_atom_reply_t *r =
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
-            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(r);
-            return a;
-        };
-        if (xcb_get_property_reply_t *r = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr)) {
-            title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
-                                      xcb_get_property_value_length(r));
-            std::free(r);
-        }
-    }
-    xcb_disconnect(c);
-    return title;
-}
-
-} // namespace
-
 class tst_Rvx3401Launched : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -75,7 +43,7 @@ void tst_Rvx3401Launched::launchedProgramFollowsTheLauncher()
     QCOMPARE(windows.size(), 1);  // the entry form; the second base form is never shown
     const quint32 window = windows.first();
     QCOMPARE(x11::windowClass(window), QStringLiteral("RVX3401"));
-    QCOMPARE(windowTitleOf(window), QStringLiteral("RVX3401 復退運進口申請      作業人員：王小明"));
+    QCOMPARE(x11::windowTitle(window), QStringLiteral("RVX3401 復退運進口申請      作業人員：王小明"));
 
     // Minimize, restore, re-align: the program goes on running.
     for (quint32 command : {1u, 2u, 1u, 3u, 4u}) {

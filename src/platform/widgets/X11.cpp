@@ -151,6 +151,24 @@ QString windowClass(quint32 windowId)
     return parts.size() == 2 ? parts.at(1) : QString();
 }
 
+QString windowTitle(quint32 windowId)
+{
+    Connection c({});
+    if (!c.get())
+        return {};
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c.get(),
+        xcb_get_property(c.get(), 0, windowId, internAtom(c.get(), QStringLiteral("_NET_WM_NAME")),
+                         internAtom(c.get(), QStringLiteral("UTF8_STRING")), 0, 1024),
+        nullptr);
+    if (!reply)
+        return {};
+    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                            xcb_get_property_value_length(reply));
+    std::free(reply);
+    return title;
+}
+
 std::optional<ClientMessage> clientMessage(const QByteArray &eventType, void *message)
 {
     if (eventType != "xcb_generic_event_t" || !message)

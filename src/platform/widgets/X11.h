@@ -29,6 +29,8 @@ bool setWindowClass(QWidget *widget, const QString &className);
 bool setWindowClass(QWindow *window, const QString &className);
 // The class part of a window's WM_CLASS (empty when unknown).
 QString windowClass(quint32 windowId);
+// The title a window manager shows: the window's _NET_WM_NAME (empty when unknown).
+QString windowTitle(quint32 windowId);
 
 struct ClientMessage {
     quint32 message;  // the atom that is the message number
