@@ -50,6 +50,7 @@ void TZCodeBox::init()
     setFocusProxy(m_edit);
     m_edit->installEventFilter(this);
     m_list->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TZCodeBox::focusMoved);
     resize(185, height());
     ArrangeParts();
 }
@@ -305,8 +306,16 @@ bool TZCodeBox::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::FocusOut:
-            if (m_focusInside && FocusRecall::isLeaving(static_cast<QFocusEvent *>(event)->reason()))
-                QTimer::singleShot(0, this, &TZCodeBox::checkFocusLeft);
+            if (FocusRecall::isLeaving(static_cast<QFocusEvent *>(event)->reason())) {
+                m_leaveMissed = false;
+                if (m_focusInside)
+                    QTimer::singleShot(0, this, &TZCodeBox::checkFocusLeft);
+            } else if (watched == m_edit && m_edit->window()->focusWidget() == m_edit) {
+                // Only the window lost the activation (a message box, a
+                // popup): the edit part is still the form's control, but
+                // a command may now move the form's focus without telling it.
+                m_leaveMissed = true;
+            }
             break;
         case QEvent::FontChange:
             if (watched == m_list && !m_arranging)
@@ -317,6 +326,34 @@ bool TZCodeBox::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void TZCodeBox::focusMoved(QWidget *, QWidget *now)
+{
+    if (!m_leaveMissed || !now)
+        return;
+    if (now == m_edit) {
+        m_leaveMissed = false;  // back where it was: nothing was left
+        return;
+    }
+    if (now->window() != m_edit->window())
+        return;  // a message box or popup of its own; the form may still move on
+    // Another control of the form has the focus: while the window was not
+    // active a command (the save command pointing at a field after its
+    // message) moved it there, and the edit part never heard that it was
+    // left. It leaves now, with its padding and checks; after the window's
+    // own activation has run, since the check may show a message.
+    m_leaveMissed = false;
+    QTimer::singleShot(0, this, &TZCodeBox::leaveMissed);
+}
+
+void TZCodeBox::leaveMissed()
+{
+    QWidget *current = m_edit->window()->focusWidget();
+    if (isDestroying() || !m_edit->window()->isVisible() || !current || current == m_edit)
+        return;
+    QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(m_edit, &left);
 }
 
 void TZCodeBox::checkFocusLeft()

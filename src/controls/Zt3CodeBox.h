@@ -1,7 +1,10 @@
 // The code box: an edit part for a code and beside it a list part with the
 // descriptive texts of all codes, kept in step. Leaving the edit part with
-// a typed code that is not in the list is refused with a message. The lists
-// are fixed (Items/Values) or filled once from a code table. GUI thread only.
+// a typed code that is not in the list is refused with a message, whatever
+// moves the focus to another control of the form (the user, or a command
+// while a message box had the activation); a click on a button that takes
+// no focus leaves nothing. The lists are fixed (Items/Values) or filled
+// once from a code table. GUI thread only.
 #pragma once
 
 #include "controls/Zt3Codes.h"
@@ -109,6 +112,8 @@ private:
     void ListDropDown();
     void EditExit();
     void checkFocusLeft();
+    void focusMoved(QWidget *old, QWidget *now);
+    void leaveMissed();
 
     TZComboBox *m_list = nullptr;
     TZEdit *m_edit = nullptr;
@@ -119,5 +124,8 @@ private:
     TZCustomCode *m_code = nullptr;
     bool m_itemsLoaded = false;
     bool m_focusInside = false;
+    // The window lost the activation while the edit part had the focus;
+    // the edit part has not been left since.
+    bool m_leaveMissed = false;
     std::unique_ptr<TStyleLink> m_styleLink;
 };

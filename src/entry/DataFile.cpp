@@ -255,6 +255,11 @@ QByteArray readFile(const QString &path)
     return bytes;
 }
 
+QString notDataFileMessage(const QString &path)
+{
+    return QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔").arg(path);
+}
+
 void writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);

@@ -45,6 +45,9 @@ QStringList splitLines(const QString &text);
 
 // Reads a whole file (EInOutError when it cannot be read).
 QByteArray readFile(const QString &path);
+// The applicant's words for a file that is not CP950 text: not a data file
+// of this program. The byte position is a matter for rvxtool.
+QString notDataFileMessage(const QString &path);
 // Writes a whole file atomically: a temporary file in the same folder is
 // moved into place only when complete, so a failure leaves any existing
 // file as it was and no partial file behind. EInOutError on failure.

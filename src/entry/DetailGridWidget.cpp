@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
@@ -52,6 +53,22 @@ private:
     QPointer<DetailGrid> m_grid;
 };
 
+// The grid's headers keep the sizes the grid gives them and measure no
+// section text: a plain header measures every section's text in a bold
+// font, which costs the start-up a bold Ming font the grid never draws in,
+// for a size hint the fixed header size overrides.
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        return orientation() == Qt::Horizontal ? QSize(sectionSize(logicalIndex), height())
+                                               : QSize(width(), sectionSize(logicalIndex));
+    }
+};
+
 } // namespace
 
 // Cell editor: a frameless line edit whose every change goes into the grid
@@ -96,12 +113,22 @@ private:
 
 DetailGridView::DetailGridView(QWidget *parent) : QTableView(parent), m_proxy(new GridItemsProxy(this))
 {
+    // The view's own headers replaced before anything is set on them; the
+    // row header clicks and highlights as the view's own does.
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    auto *rowHeader = new GridHeader(Qt::Vertical, this);
+    rowHeader->setSectionsClickable(true);
+    rowHeader->setHighlightSections(true);
+    setVerticalHeader(rowHeader);
     setItemDelegate(new GridCellDelegate(this));
-    // Every trigger but a change of the current cell: the editor opens on
-    // the current cell only while the grid has the focus (see
-    // openEditorIfFocused), so a command moving the cursor takes no focus.
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Not on a change of the current cell: the editor opens on the current
+    // cell only while the grid has the focus (see openEditorIfFocused), so a
+    // command moving the cursor takes no focus. Not on a click on the
+    // selected cell either: the view would wait a double-click interval
+    // before opening the editor, and refuse the keys typed meanwhile; a
+    // click opens the editor at once instead (mousePressEvent).
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -221,6 +248,18 @@ void DetailGridView::focusInEvent(QFocusEvent *event)
     // back from a closed editor (Escape) leaves the grid in row mode.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
         || event->reason() == Qt::ShortcutFocusReason) {
+        m_rowMode = false;
+        openEditorIfFocused();
+    }
+}
+
+void DetailGridView::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    // A click on a cell puts the user into it, also on the current cell,
+    // which no change of the current cell announces: every key typed
+    // after the click goes into the cell.
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
         m_rowMode = false;
         openEditorIfFocused();
     }

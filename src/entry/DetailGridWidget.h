@@ -3,16 +3,16 @@
 // view's horizontal header and its empty fixed column 0 as the vertical
 // header (38 pixels), so both stay in place while the items scroll.
 // Behaviour: the cell editor is always open on the current cell and every
-// keystroke goes into the grid at once; Tab / Shift+Tab move from cell to
-// cell (and leave the grid after its last / before its first cell); Enter
-// moves left to right, from the last column to column 1 of the next row,
-// and from the last cell of the last row appends an empty row; Insert adds
-// an empty row before the current one; Delete removes the current row when
-// the grid itself has the focus (the editor closed by Escape or a row
-// picked by its header) and is refused while only one item row exists;
-// rows are reordered by dragging their header; the grid's clipboard
-// short-cuts are off. The current cell is the model's current cell both
-// ways. GUI thread only.
+// keystroke goes into the grid at once, also right after a click; Tab /
+// Shift+Tab move from cell to cell (and leave the grid after its last /
+// before its first cell); Enter moves left to right, from the last column
+// to column 1 of the next row, and from the last cell of the last row
+// appends an empty row; Insert adds an empty row before the current one;
+// Delete removes the current row when the grid itself has the focus (the
+// editor closed by Escape or a row picked by its header) and is refused
+// while only one item row exists; rows are reordered by dragging their
+// header; the grid's clipboard short-cuts are off. The current cell is the
+// model's current cell both ways. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -48,6 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
@@ -63,6 +64,6 @@ private:
     QPointer<DetailGrid> m_grid;
     QSortFilterProxyModel *m_proxy = nullptr;
     bool m_syncing = false;
-    int m_structural = 0;
-    bool m_rowMode = false;  // the grid has the focus with its editor closed  // inside a row insertion, removal or reset
+    int m_structural = 0;    // inside a row insertion, removal or reset
+    bool m_rowMode = false;  // the grid has the focus with its editor closed
 };

@@ -34,7 +34,13 @@ void EntryCommands::SpeedButton2Click(QObject *)
     if (!name)
         return;
     // Reading and decoding throw before the buffer or the form is touched.
-    const QStringList lines = datafile::decodeLines(datafile::readFile(*name));
+    const QByteArray bytes = datafile::readFile(*name);
+    QStringList lines;
+    try {
+        lines = datafile::decodeLines(bytes);
+    } catch (const EEncodingError &) {
+        throw EEncodingError(datafile::notDataFileMessage(*name));
+    }
     m_form.lineBuffer().assign(lines);
     try {
         datafile::read(m_form);

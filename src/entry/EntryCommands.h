@@ -1,8 +1,9 @@
 // The entry form's commands, without a window: save, load, the grid
 // commands, clear screen and exit. They work on the model and talk to the
 // user only through EntryServices. Errors that no command handles (a file
-// that cannot be read or written, text that is not CP950) are thrown as
-// exceptions for the application's error handling. GUI thread only.
+// that cannot be read or written, a file to load that is not CP950 text and
+// so no data file of this program, text that CP950 cannot hold) are thrown
+// as exceptions for the application's error handling. GUI thread only.
 #pragma once
 
 #include <QObject>

@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
@@ -31,6 +32,7 @@ namespace {
 const QString FormFont = QStringLiteral("細明體");
 constexpr int FormFontPixels = 16;
 constexpr QColor AquaColour(0, 255, 255);
+constexpr int NavWidth = 800;  // the toolbar strip's design width
 
 // Calls back after every resize of the watched widget.
 class ResizeWatcher : public QObject {
@@ -75,6 +77,13 @@ void TFORM_RPT::setupDerivedUi()
 {
     // The inherited frame, as the entry form sets it.
     NAV->setVisibleButtons(TVisibleButtons());
+    // The strip keeps its design width: in a narrower window the toolbar
+    // buttons stay in their places and the window's edge cuts them off,
+    // where a narrower strip would have the layout pass wrap 結束 F12 onto
+    // a second row over the title strip. The window takes no minimum width
+    // from it.
+    NAV->setMinimumWidth(NavWidth);
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     panProgID->setMinimumWidth(1);
     TrovSplitter1->setSizes({1, 796});
     panDBMode->setFixedWidth(0);

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void closingFormRunsNoExitCheck_data();
     void closingFormRunsNoExitCheck();
     void realMessageBoxKeepsFocus();
+    void focusMovedWhileWindowInactive_data();
+    void focusMovedWhileWindowInactive();
     void toolbarClickRunsNoExitCheck();
     void pickingPutsCode();
     void itemIndexWritesCode();
@@ -260,6 +262,49 @@ void TstZt3CodeBox::realMessageBoxKeepsFocus()
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.focus(), f.after);
     QCOMPARE(afterEntered, 1);
+}
+
+void TstZt3CodeBox::focusMovedWhileWindowInactive_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("moved to another control") << true;
+    QTest::newRow("left where it was") << false;
+}
+
+// Another window (a message box) has the activation while a command moves
+// the form's focus: once the form is active again, the edit part has been
+// left and its check runs; when the focus stayed in the edit part nothing
+// was left.
+void TstZt3CodeBox::focusMovedWhileWindowInactive()
+{
+    QFETCH(bool, moved);
+    Form f;
+    int exits = 0;
+    f.box->OnExit = [&](QObject *) { ++exits; };
+    f.box->setFocus();
+    QTest::keyClick(f.box->EditPart(), Qt::Key_9);
+    QWidget other;
+    other.setGeometry(500, 0, 100, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QCOMPARE(QApplication::activeWindow(), &other);
+    if (moved)
+        f.after->setFocus(Qt::OtherFocusReason);
+    QApplication::setActiveWindow(&f);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs::history().size(), moved ? 1 : 0);
+    if (moved)
+        QCOMPARE(dialogs::history().first().text, kRefusal);
+    QCOMPARE(f.box->Text(), QStringLiteral("9"));
+    QCOMPARE(f.focus(), f.box->EditPart());
+    QCOMPARE(exits, 0);
+    // A valid code then leaves the box as usual.
+    f.box->EditPart()->selectAll();
+    QTest::keyClick(f.box->EditPart(), Qt::Key_7);
+    QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
+    QCOMPARE(f.focus(), f.after);
+    QTRY_COMPARE(exits, 1);
 }
 
 void TstZt3CodeBox::paddingComesBeforeTheCheck_data()

@@ -280,13 +280,17 @@ void tst_EntryCommands::loadFormatError()
 void tst_EntryCommands::loadRefusesUnreadableFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // empty: no such file
-    QTest::newRow("missing file") << QByteArray();
-    QTest::newRow("not CP950") << QByteArray("kind#%2\r\nappl_name#%\x81\x20\r\n");
+    QTest::addColumn<QString>("message");   // empty: the system's reason
+    const QString notDataFile = QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔");
+    QTest::newRow("missing file") << QByteArray() << QString();
+    QTest::newRow("not CP950") << QByteArray("kind#%2\r\nappl_name#%\x81\x20\r\n") << notDataFile;
+    QTest::newRow("UTF-8 text") << QStringLiteral("kind#%2\r\nappl_name#%示範貿易\r\n").toUtf8() << notDataFile;
 }
 
 void tst_EntryCommands::loadRefusesUnreadableFile()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("X.RVX"));
     if (!bytes.isEmpty())
@@ -300,7 +304,9 @@ void tst_EntryCommands::loadRefusesUnreadableFile()
         EntryCommands(form, services).SpeedButton2Click();
     } catch (const Exception &e) {
         threw = true;
-        QVERIFY(!e.message().isEmpty());
+        QVERIFY(e.message().contains(path));
+        if (!message.isEmpty())
+            QCOMPARE(e.message(), message.arg(path));  // no code page, no byte position
     }
     QVERIFY(threw);
     QCOMPARE(form.field("imp_appl_cust")->value(), QString());

@@ -139,16 +139,22 @@ private Q_SLOTS:
 
     void startsInTheFirstField();
     void layout();
+    void narrowWindowCutsOffTheToolbar_data();
+    void narrowWindowCutsOffTheToolbar();
     void layoutOfFields_data();
     void layoutOfFields();
     void saveOnFreshFormAsksForRequiredField();
     void requiredFieldTakesInputAfterClearScreen();
     void keyedWorkedExampleSavesByteExact();
     void loadReadsTheFileBack();
+    void loadRefusesFileNotBig5InPlainWords();
     void enterOnLastCellAppendsRow();
+    void typingRightAfterClickOnCurrentCell_data();
+    void typingRightAfterClickOnCurrentCell();
     void keysWithoutCommandChangeNothing_data();
     void keysWithoutCommandChangeNothing();
     void unknownCodeIsRefusedOnLeaving();
+    void unknownCodeIsRefusedWhenSaveMovesTheFocus();
     void helpKeyShowsInstructionsModally();
     void gridButtonsMoveTheCursor();
     void deleteAfterInsertKeepsTheColumn();
@@ -290,6 +296,32 @@ void tst_Rvx3401::layout()
     QCOMPARE(f.return_code->ComboBoxColor(), clSilver);
     QCOMPARE(QFontInfo(f.appl_name->font()).family(), QString::fromLatin1(entrywindow::MingFace));
     QCOMPARE(f.appl_name->font().pixelSize(), 16);
+}
+
+void tst_Rvx3401::narrowWindowCutsOffTheToolbar_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrower than the toolbar") << 500;
+    QTest::newRow("last button half shown") << 600;
+    QTest::newRow("wide") << 1200;
+}
+
+// The toolbar buttons keep their places at any window width: a narrow
+// window cuts them off at its edge, nothing wraps onto the title strip.
+void tst_Rvx3401::narrowWindowCutsOffTheToolbar()
+{
+    QFETCH(int, width);
+    TFORM_RPT &f = *m_form;
+    f.resize(width, 553);
+    QTRY_COMPARE(f.width(), width);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.SpeedButton5->geometry(), QRect(564, 0, 94, 25));
+    QCOMPARE(f.SpeedButton4->geometry(), QRect(469, 0, 95, 25));
+    QCOMPARE(f.NAV->height(), 26);
+    QCOMPARE(f.panTitle->y(), 26);
+    QCOMPARE(f.panMain->y(), 48);
+    QCOMPARE(f.panTitle->width(), width);  // the message line follows the window
+    QVERIFY(f.NAV->width() >= qMax(width, 800));
 }
 
 void tst_Rvx3401::layoutOfFields_data()
@@ -450,6 +482,24 @@ void tst_Rvx3401::loadReadsTheFileBack()
     QCOMPARE(file.readAll(), fileBytes(workedExampleLines()));
 }
 
+void tst_Rvx3401::loadRefusesFileNotBig5InPlainWords()
+{
+    // What another editor makes of the example: UTF-8 text.
+    const QString path = m_dir->filePath(QStringLiteral("UTF8.RVX"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(workedExampleLines().join(QStringLiteral("\r\n")).toUtf8());
+    }
+    m_nextFile = path;
+    QTest::keyClick(focus(), Qt::Key_F5);
+    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
+    QCOMPARE(dialogs::history().first().text, QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔").arg(path));
+    QCOMPARE(m_form->appl_name->text(), QString());
+    QVERIFY(m_form->isVisible());
+}
+
 void tst_Rvx3401::enterOnLastCellAppendsRow()
 {
     DetailGrid &grid = m_form->model().grid();
@@ -467,6 +517,51 @@ void tst_Rvx3401::enterOnLastCellAppendsRow()
     QCOMPARE(focus(), m_form->AdvStringGrid_Detail->cellEditor());
     type(focus(), QStringLiteral("2"));
     QCOMPARE(grid.cell(2, 1), QStringLiteral("2"));
+}
+
+void tst_Rvx3401::typingRightAfterClickOnCurrentCell_data()
+{
+    QTest::addColumn<bool>("leftByClick");  // the cell was clicked before, then a field
+    QTest::addColumn<int>("waitAfterClick");
+    QTest::addColumn<int>("betweenKeys");
+    QTest::newRow("at once") << false << 0 << 0;
+    QTest::newRow("100 ms after the click") << false << 100 << 0;
+    QTest::newRow("a key every 100 ms") << false << 0 << 100;
+    QTest::newRow("back into the cell left before") << true << 0 << 0;
+    QTest::newRow("back into it, a key every 100 ms") << true << 0 << 100;
+}
+
+// The focus is outside the grid; a click on the grid's current cell and
+// the user types on at once: every key reaches the cell.
+void tst_Rvx3401::typingRightAfterClickOnCurrentCell()
+{
+    QFETCH(bool, leftByClick);
+    QFETCH(int, waitAfterClick);
+    QFETCH(int, betweenKeys);
+    DetailGridView *view = m_form->AdvStringGrid_Detail;
+    const DetailGrid &grid = m_form->model().grid();
+    const int row = 1, col = 1;
+    const QPoint cell = view->visualRect(view->viewIndex(row, col)).center();
+    if (leftByClick) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTRY_VERIFY(view->cellEditor());
+        QTest::mouseClick(m_form->appl_name, Qt::LeftButton);
+        QCOMPARE(focus(), m_form->appl_name);
+        QTest::qWait(100);  // the hand goes back to the grid
+    }
+    QVERIFY(!view->cellEditor());
+    QCOMPARE(grid.currentCol(), col);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::qWait(waitAfterClick);
+    const QString typed = QStringLiteral("ABCDEFGHIJKLMNO");
+    for (const QChar c : typed) {
+        QTest::qWait(betweenKeys);
+        QTest::keyClicks(focus(), QString(c));
+    }
+    QCOMPARE(grid.cell(row, col), typed);
+    QCOMPARE(focus(), view->cellEditor());
+    QCOMPARE(grid.currentRow(), row);
+    QCOMPARE(grid.currentCol(), col);
 }
 
 void tst_Rvx3401::keysWithoutCommandChangeNothing_data()
@@ -524,6 +619,53 @@ void tst_Rvx3401::unknownCodeIsRefusedOnLeaving()
     QCOMPARE(dialogs::history().size(), 1);
     QCOMPARE(focus(), m_form->return_country);
     QCOMPARE(m_form->model().field(QStringLiteral("return_code"))->value(), QStringLiteral("5"));
+}
+
+// The real message boxes, each closed by the user with Enter. On the
+// offscreen platform no window manager gives the form the activation back
+// when a box has closed: the test does that, after the command has run,
+// as a window manager does.
+void tst_Rvx3401::unknownCodeIsRefusedWhenSaveMovesTheFocus()
+{
+    dialogs::setScript(nullptr);
+    QTimer user;
+    user.setInterval(20);
+    connect(&user, &QTimer::timeout, this, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    user.start();
+    auto giveBackActivation = [this] {
+        m_form->activateWindow();
+        return QTest::qWaitForWindowActive(m_form.get());
+    };
+    TZCodeBox *kind = m_form->kind;
+    QCOMPARE(focus(), kind->EditPart());
+    type(focus(), QStringLiteral("9"));
+    QTest::keyClick(focus(), Qt::Key_F4);
+    QVERIFY(!dialogs::history().isEmpty());
+    QCOMPARE(dialogs::history().first().text, QStringLiteral("請輸入完整資料!!"));
+    QVERIFY(giveBackActivation());
+    // The save command moved the focus to 進口報單號碼: 類別 is left, and
+    // its unknown code refused; the user is back in 類別.
+    QTRY_COMPARE(dialogs::history().size(), 2);
+    QCOMPARE(dialogs::history().at(1).kind, dialogs::Kind::Error);
+    QCOMPARE(dialogs::history().at(1).text, QStringLiteral("代碼不存在，請重新輸入！"));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(giveBackActivation());
+    QCOMPARE(focus(), kind->EditPart());
+    QCOMPARE(kind->Text(), QStringLiteral("9"));
+    QCOMPARE(kind->ItemIndex(), -1);
+    // A known code passes; the next save points at 進口報單號碼 again.
+    kind->EditPart()->selectAll();
+    type(focus(), QStringLiteral("2"));
+    QTest::keyClick(focus(), Qt::Key_F4);
+    QVERIFY(giveBackActivation());
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs::history().size(), 3);
+    QCOMPARE(dialogs::history().at(2).text, QStringLiteral("請輸入完整資料!!"));
+    QCOMPARE(focus(), m_form->imp_appl_cust);
+    QCOMPARE(m_form->model().field(QStringLiteral("kind"))->value(), QStringLiteral("2"));
 }
 
 void tst_Rvx3401::helpKeyShowsInstructionsModally()

@@ -233,6 +233,7 @@ void tst_RvxTool::checkExitCodes()
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(QString::fromUtf8(r.out), good + ": OK\n");
     QVERIFY(r.err.contains("N.RVX") && r.err.contains("missing.RVX"));
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("位元組位置 6")));  // the tool names the byte
     QCOMPARE(rvxtool::run({"check"}).exitCode, 2);
     QCOMPARE(rvxtool::run({"frobnicate"}).exitCode, 2);
 }

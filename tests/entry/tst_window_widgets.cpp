@@ -292,6 +292,16 @@ void tst_WindowWidgets::gridClickOpensEditor()
     QCOMPARE(f.grid().currentCol(), 3);
     QVERIFY(f.view.cellEditor());
     QCOMPARE(f.focus(), f.view.cellEditor());
+    // Closed by Escape, the editor opens again at once on a click on the
+    // current cell, and the next key goes into it.
+    QTest::keyClick(f.focus(), Qt::Key_Escape);
+    QCOMPARE(f.focus(), &f.view);
+    QTest::qWait(50);
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QVERIFY(f.view.cellEditor());
+    QCOMPARE(f.focus(), f.view.cellEditor());
+    QTest::keyClicks(f.focus(), QStringLiteral("Z"));
+    QCOMPARE(f.grid().cell(1, 3), QStringLiteral("Z"));
 }
 
 void tst_WindowWidgets::gridDeleteRefusedOnSingleRow()

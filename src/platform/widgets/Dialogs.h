@@ -1,6 +1,8 @@
 // Message boxes and file dialogs behind one small interface, so commands
 // talk to the user only through it and tests can script the user's answers
-// (setScript / setFileScript) and read what was shown (history()).
+// (setScript / setFileScript) and read what was shown (history()). A box is
+// wide enough for a window manager to show its whole title; the file
+// dialogs show sizes, types and dates in Chinese and in full.
 // GUI thread only.
 #pragma once
 
