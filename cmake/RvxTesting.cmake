@@ -14,5 +14,21 @@ function(rvx_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endif()
+  list(APPEND env ${RVX_SANITIZER_ENVIRONMENT})  # empty unless RVX_SANITIZE
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# rvx_add_data_test(NAME SOURCES a.cpp ... LIBS lib ...)
+# A data test: rvx_add_test linked with the test databases (tests/support),
+# needing the pg_servers fixture, so ctest starts the throwaway PostgreSQL
+# servers before it (also when the test is run alone with -R) and stops them
+# after the last test that needs them. The servers file is passed in
+# RVX_PG_SERVERS.
+set(RVX_PG_SERVERS_FILE "${PROJECT_BINARY_DIR}/pg-servers/servers.txt")
+function(rvx_add_data_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  rvx_add_test(${name} SOURCES ${T_SOURCES} LIBS rvx_test_databases ${T_LIBS})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "RVX_PG_SERVERS=${RVX_PG_SERVERS_FILE}")
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED pg_servers)
+  target_compile_definitions(${name} PRIVATE RVX_PG_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-servers.sh")
 endfunction()

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Throwaway PostgreSQL 15 servers for the data tests, on loopback.
+#
+#   pg-servers.sh start FILE [COUNT [WATCH_PID]]
+#       Starts COUNT servers (default 3) on 127.0.0.1, 127.0.0.2, ... each on
+#       a free port of its own (never 5432), and writes FILE:
+#           dir=<the run's folder>        user=<superuser>   password=<...>
+#           server=<host> <port> <postmaster pid> <data folder>   (one a server)
+#       A watchdog stops them by itself once WATCH_PID (default: the caller,
+#       ctest or a test) is gone, so a killed or timed-out run leaves nothing.
+#   pg-servers.sh restart FILE N
+#       Starts the N-th server of FILE again (after a kill: its leftovers are
+#       cleared first), on the same address and data; FILE gets its new pid.
+#   pg-servers.sh stop FILE
+#       Stops the servers of FILE (also ones already killed) and removes
+#       everything: processes, the SysV segment, the data folders, FILE.
+#
+# One initdb, copied for each server; fsync, synchronous_commit and
+# full_page_writes off; dynamic shared memory in the data folder (mmap), so
+# nothing is left in /dev/shm. initdb refuses root: as root the server
+# programs run as the postgres user, otherwise as the caller.
+set -euo pipefail
+
+pgbin="${RVX_PG_BIN:-/usr/lib/postgresql/15/bin}"
+script="$(readlink -f "$0")"
+
+die() { echo "pg-servers.sh: $*" >&2; exit 1; }
+
+as_server_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# Something listens on host:port?
+listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+
+free_port() {
+  local host=$1 port
+  for _ in $(seq 1 50); do
+    port=$(( 20000 + RANDOM % 40000 ))
+    listening "$host" "$port" || { echo "$port"; return 0; }
+  done
+  die "no free port on $host"
+}
+
+# Stops one server (running or killed) and frees what it held.
+stop_server() {
+  local data=$1 pid="" shmid=""
+  if [ -f "$data/postmaster.pid" ]; then
+    pid=$(sed -n 1p "$data/postmaster.pid")
+    shmid=$(sed -n 7p "$data/postmaster.pid" | awk '{print $2}')
+  fi
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    as_server_user "$pgbin/pg_ctl" stop -D "$data" -m immediate -w -t 10 >/dev/null 2>&1 \
+      || kill -KILL "$pid" 2>/dev/null || true
+  fi
+  # Backends of a killed postmaster live on briefly; they all work in the
+  # data folder, which is how they are found.
+  local p
+  for p in $(find /proc -mindepth 2 -maxdepth 2 -name cwd -lname "$data" 2>/dev/null); do
+    p=${p#/proc/}
+    kill -KILL "${p%/cwd}" 2>/dev/null || true
+  done
+  if [ -n "$shmid" ] && [ "$shmid" != 0 ]; then
+    ipcrm -m "$shmid" 2>/dev/null || true
+  fi
+}
+
+stop_dir() {
+  local dir=$1 data
+  [ -d "$dir" ] || return 0
+  for data in "$dir"/srv*; do
+    [ -d "$data" ] && stop_server "$data"
+  done
+  rm -rf "$dir"
+}
+
+field() { sed -n "s/^$1=//p" "$2" | head -n 1; }
+
+cmd_stop() {
+  local file=$1 dir watchdog
+  [ -f "$file" ] || return 0
+  dir=$(field dir "$file")
+  watchdog=$(field watchdog "$file")
+  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null || true
+  [ -n "$dir" ] && stop_dir "$dir"
+  rm -f "$file"
+}
+
+cmd_watch() {
+  local dir=$1 pid=$2
+  while kill -0 "$pid" 2>/dev/null && [ -d "$dir" ]; do
+    sleep 1
+  done
+  stop_dir "$dir"
+}
+
+cmd_restart() {
+  local file=$1 n=$2 dir host port pid data
+  [ -f "$file" ] || die "no servers file $file"
+  dir=$(field dir "$file")
+  read -r host port pid data < <(sed -n 's/^server=//p' "$file" | sed -n "${n}p")
+  [ -n "${data:-}" ] || die "no server $n in $file"
+  stop_server "$data"
+  rm -f "$data/postmaster.pid"
+  (cd "$dir" && as_server_user "$pgbin/pg_ctl" start -D "$data" -l "$dir/srv$n.log" -w -t 60 >/dev/null 2>&1) \
+    || { cat "$dir/srv$n.log" >&2; die "server $n ($host:$port) does not start again"; }
+  pid=$(sed -n 1p "$data/postmaster.pid")
+  awk -v n="$n" -v line="server=$host $port $pid $data" \
+    '/^server=/ { if (++i == n) { print line; next } } { print }' "$file" >"$file.tmp"
+  chmod 600 "$file.tmp"
+  mv "$file.tmp" "$file"
+}
+
+start_server() {
+  local dir=$1 i=$2 host="127.0.0.$2" data="$1/srv$2" port
+  for _ in 1 2 3 4 5; do
+    port=$(free_port "$host")
+    rm -rf "$data"
+    cp -a "$dir/template" "$data"
+    printf "listen_addresses = '%s'\nport = %s\n" "$host" "$port" >>"$data/postgresql.conf"
+    if as_server_user "$pgbin/pg_ctl" start -D "$data" -l "$dir/srv$i.log" -w -t 30 >/dev/null 2>&1; then
+      echo "server=$host $port $(sed -n 1p "$data/postmaster.pid") $data" >"$dir/srv$i.line"
+      return 0
+    fi
+    stop_server "$data"  # a port taken meanwhile: try another
+  done
+  cat "$dir/srv$i.log" >&2 || true
+  return 1
+}
+
+cmd_start() {
+  local file=$1 count=${2:-3} watch=${3:-$PPID} dir password i
+  [ -x "$pgbin/initdb" ] || die "PostgreSQL 15 is not installed ($pgbin/initdb); run scripts/setup-debian.sh"
+  [ "$count" -ge 1 ] && [ "$count" -le 9 ] || die "COUNT must be 1 to 9"
+  cmd_stop "$file"  # what a previous run left behind
+  mkdir -p "$(dirname "$file")"
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/rvx-pg.XXXXXX")
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
+  setsid bash "$script" watch "$dir" "$watch" </dev/null >/dev/null 2>&1 &
+  local watchdog=$!
+  trap 'kill '"$watchdog"' 2>/dev/null || true; stop_dir "'"$dir"'"; rm -f "'"$file"'"; exit 1' ERR INT TERM
+  cd "$dir"  # a folder the server user can enter
+
+  password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  (umask 077; printf '%s\n' "$password" >"$dir/pw")
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/pw"
+  as_server_user "$pgbin/initdb" -D "$dir/template" -U rvx_test --pwfile="$dir/pw" \
+    --auth=scram-sha-256 -E UTF8 --locale=C --no-sync --no-instructions >"$dir/initdb.log" 2>&1 \
+    || { cat "$dir/initdb.log" >&2; false; }
+  rm -f "$dir/pw"
+  cat >>"$dir/template/postgresql.conf" <<'CONF'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+dynamic_shared_memory_type = mmap
+unix_socket_directories = ''
+shared_buffers = 16MB
+max_connections = 200
+CONF
+  echo "host all all 127.0.0.0/8 scram-sha-256" >"$dir/template/pg_hba.conf"
+
+  local pids=()
+  for i in $(seq 1 "$count"); do
+    start_server "$dir" "$i" &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do
+    wait "$i" || false
+  done
+
+  {
+    echo "dir=$dir"
+    echo "user=rvx_test"
+    echo "password=$password"
+    echo "watchdog=$watchdog"
+    for i in $(seq 1 "$count"); do cat "$dir/srv$i.line"; done
+  } >"$file.tmp"
+  chmod 600 "$file.tmp"
+  mv "$file.tmp" "$file"
+  trap - ERR INT TERM
+  grep '^server=' "$file"
+}
+
+case "${1:-}" in
+  start) [ $# -ge 2 ] || die "usage: start FILE [COUNT [WATCH_PID]]"; cmd_start "$2" "${3:-3}" "${4:-$PPID}" ;;
+  restart) [ $# -eq 3 ] || die "usage: restart FILE N"; cmd_restart "$2" "$3" ;;
+  stop) [ $# -eq 2 ] || die "usage: stop FILE"; cmd_stop "$2" ;;
+  watch) cmd_watch "$2" "$3" ;;
+  *) die "usage: pg-servers.sh start FILE [COUNT [WATCH_PID]] | restart FILE N | stop FILE" ;;
+esac

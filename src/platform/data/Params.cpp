@@ -1,0 +1,116 @@
+#include "platform/data/Params.h"
+
+#include "platform/Exceptions.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataMessages.h"
+
+namespace {
+FieldType typeOfValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: return ftString;
+    case QMetaType::Short: case QMetaType::SChar: return ftSmallint;
+    case QMetaType::UShort: case QMetaType::UChar: return ftWord;
+    case QMetaType::Int: return ftInteger;
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QDateTime: return ftDateTime;
+    case QMetaType::QByteArray: return ftBlob;
+    default: return ftUnknown;
+    }
+}
+} // namespace
+
+void Param::setValue(const QVariant &value)
+{
+    if (m_dataType == ftUnknown)
+        m_dataType = typeOfValue(value);
+    m_value = value;
+}
+
+void Param::setAsString(const QString &text)
+{
+    m_dataType = ftString;
+    m_value = text;
+}
+
+void Param::setAsInteger(int value)
+{
+    m_dataType = ftInteger;
+    m_value = value;
+}
+
+void Param::setAsFloat(double value)
+{
+    m_dataType = ftFloat;
+    m_value = value;
+}
+
+void Param::assign(const Param &other)
+{
+    m_name = other.m_name;
+    m_dataType = other.m_dataType;
+    m_paramType = other.m_paramType;
+    m_value = other.m_value;
+}
+
+Param &Params::operator[](int index) const
+{
+    if (index < 0 || index >= count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return *m_items[size_t(index)];
+}
+
+Param *Params::FindParam(const QString &name) const
+{
+    for (const auto &p : m_items)
+        if (p->name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+Param &Params::ParamByName(const QString &name) const
+{
+    if (Param *p = FindParam(name))
+        return *p;
+    throw EDatabaseError(dataText(DataText::ParamNotFound).arg(name));
+}
+
+Param &Params::CreateParam(FieldType dataType, const QString &name, ParamType paramType)
+{
+    m_items.push_back(std::make_unique<Param>(name, dataType, paramType));
+    return *m_items.back();
+}
+
+void Params::RemoveParam(const QString &name)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        if ((*it)->name().compare(name, Qt::CaseInsensitive) == 0) {
+            m_items.erase(it);
+            return;
+        }
+}
+
+void Params::assign(const Params &other)
+{
+    if (&other == this)
+        return;
+    m_items.clear();
+    for (const auto &p : other.m_items) {
+        auto copy = std::make_unique<Param>(QString());
+        copy->assign(*p);
+        m_items.push_back(std::move(copy));
+    }
+}
+
+void Params::AssignValues(const Params &other)
+{
+    for (const auto &p : other.m_items)
+        if (Param *mine = FindParam(p->name())) {
+            mine->setDataType(p->dataType());
+            mine->setValue(p->value());
+        }
+}

@@ -1,0 +1,90 @@
+#include "platform/data/ServerDatabase.h"
+
+#include "platform/data/DataErrors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+ServerDatabase::ServerDatabase(const QString &connectionName, QObject *parent)
+    : QObject(parent), m_connectionName(connectionName)
+{
+    // SQLite with its rollback journal locks every other connection out of
+    // writing while one still reads: a client dataset that has fetched only
+    // its first packets would stop the other desks from saving. With the
+    // write-ahead log readers and the writer do not wait for each other.
+    QSqlDatabase db = database();
+    if (db.isOpen() && db.driverName() == QLatin1String("QSQLITE"))
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase ServerDatabase::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QString ServerDatabase::driverName() const
+{
+    return database().driverName();
+}
+
+void ServerDatabase::startTransaction()
+{
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("交易已在進行中"));
+    QSqlDatabase db = database();
+    if (!db.isOpen() || !db.transaction())
+        throw EDatabaseError(QStringLiteral("無法開始交易：%1").arg(db.lastError().text()));
+    m_inTransaction = true;
+}
+
+void ServerDatabase::commit()
+{
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+    QSqlDatabase db = database();
+    if (!db.isOpen() || !db.commit()) {
+        const QString reason = db.lastError().text();
+        // A commit that failed leaves nothing committed: the transaction is over.
+        if (db.isOpen())
+            db.rollback();
+        endTransaction(false);
+        throw EDatabaseError(QStringLiteral("無法確認交易：%1").arg(reason));
+    }
+    endTransaction(true);
+}
+
+void ServerDatabase::rollback()
+{
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+    QSqlDatabase db = database();
+    const bool ok = db.isOpen() && db.rollback();
+    const QString reason = db.lastError().text();
+    // Whatever the answer, the changes are not in the database: on a lost
+    // connection the server has rolled back already.
+    endTransaction(false);
+    if (!ok && db.isOpen())
+        throw EDatabaseError(QStringLiteral("無法取消交易：%1").arg(reason));
+}
+
+void ServerDatabase::connectionLost()
+{
+    if (m_inTransaction)
+        endTransaction(false);
+}
+
+void ServerDatabase::endTransaction(bool committed)
+{
+    m_inTransaction = false;
+    Q_EMIT transactionEnded(committed);
+}

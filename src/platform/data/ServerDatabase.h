@@ -1,0 +1,50 @@
+// One open database of the application server: the Qt SQL connection that
+// the providers run their SQL on, and its transaction. The connection
+// component (Connection) opens it; the providers (SqlProvider) and the
+// transaction interface of the server object work on it.
+//
+// A client dataset that applies its changes while a transaction is open
+// keeps the accepted changes until transactionEnded() tells it how the
+// transaction ended. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class ServerDatabase : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the Qt connection `connectionName`, which must already be
+    // added and open; the destructor closes and removes it.
+    explicit ServerDatabase(const QString &connectionName, QObject *parent = nullptr);
+    ~ServerDatabase() override;
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+
+    QString connectionName() const { return m_connectionName; }
+    QSqlDatabase database() const;
+    QString driverName() const;  // "QSQLITE" or "QPSQL"
+
+    // Each raises EDatabaseError when the database refuses; starting while
+    // a transaction is open and ending one that is not open are errors too.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // A statement found the connection gone (the server stopped or the
+    // link broke): an open transaction is over (rolled back by the server),
+    // transactionEnded(false) fires, and the caller raises its error.
+    void connectionLost();
+
+Q_SIGNALS:
+    // The transaction that was open has ended: committed or rolled back.
+    void transactionEnded(bool committed);
+
+private:
+    void endTransaction(bool committed);
+
+    QString m_connectionName;
+    bool m_inTransaction = false;
+};

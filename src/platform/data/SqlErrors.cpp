@@ -1,0 +1,98 @@
+#include "platform/data/SqlErrors.h"
+
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataMessages.h"
+#include "platform/data/ServerDatabase.h"
+
+namespace sqlerrors {
+
+namespace {
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+int base36(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'Z')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+QString text(const QSqlError &error)
+{
+    QString t = error.databaseText().trimmed();
+    if (t.isEmpty())
+        t = error.driverText().trimmed();
+    return t;
+}
+} // namespace
+
+bool connectionLost(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (!db.isOpen())
+        return true;
+    if (!isPostgres(db))
+        return false;
+    const QString state = error.nativeErrorCode();
+    if (state == QLatin1String("57014"))
+        return false;
+    return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57"));
+}
+
+bool duplicateKey(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("1555") || code == QLatin1String("2067") || code == QLatin1String("23505");
+}
+
+quint16 sqlStateCode(const QString &state)
+{
+    if (state.size() != 5)
+        return 65535;
+    bool digits = true;
+    for (QChar c : state)
+        if (base36(c) < 0)
+            return 65535;
+        else if (!c.isDigit())
+            digits = false;
+    if (digits) {
+        const int n = state.toInt();
+        if (n < 60000)
+            return quint16(n);
+    }
+    return quint16(60000 + 36 * base36(state.at(0)) + base36(state.at(1)));
+}
+
+quint16 refusalCode(const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (isPostgres(db))
+        return sqlStateCode(code);
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && n > 0 && n <= 65535 ? quint16(n) : quint16(65535);
+}
+
+QString refusalMessage(const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString message = text(error);
+    if (isPostgres(db) && !error.nativeErrorCode().isEmpty())
+        return QLatin1Char('[') + error.nativeErrorCode() + QLatin1String("] ") + message;
+    return message;
+}
+
+void raise(ServerDatabase *database, const QSqlError &error)
+{
+    const QSqlDatabase db = database ? database->database() : QSqlDatabase();
+    if (!database || connectionLost(db, error)) {
+        if (database)
+            database->connectionLost();
+        throw EDatabaseError(dataText(DataText::ConnectionLost).arg(text(error)));
+    }
+    throw EDatabaseError(dataText(DataText::StatementFailed).arg(refusalMessage(db, error)));
+}
+
+} // namespace sqlerrors

@@ -1,0 +1,802 @@
+#include "platform/data/SqlProvider.h"
+
+#include "platform/data/DataMessages.h"
+#include "platform/data/Field.h"
+#include "platform/data/ServerDatabase.h"
+#include "platform/data/SqlErrors.h"
+#include "platform/data/SqlSelect.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+FieldType typeOfMeta(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Short: return ftSmallint;
+    case QMetaType::UShort: return ftWord;
+    case QMetaType::Int: return ftInteger;
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QDateTime: return ftDateTime;
+    case QMetaType::QByteArray: return ftBlob;
+    default: return ftString;
+    }
+}
+
+int sizeIn(const QString &type)
+{
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = size.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// A declared SQLite column type, by the names SQLite's own affinity rules
+// and the common type names use.
+FieldType sqliteType(const QString &declared, FieldType fallback)
+{
+    const QString t = declared.toUpper();
+    if (t.isEmpty())
+        return fallback;
+    if (t.contains(u"INT")) {
+        if (t.contains(u"BIGINT") || t.contains(u"INT8"))
+            return ftLargeint;
+        if (t.contains(u"SMALLINT") || t.contains(u"TINYINT") || t.contains(u"INT2"))
+            return ftSmallint;
+        return ftInteger;
+    }
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return ftString;
+    if (t.contains(u"BLOB"))
+        return ftBlob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return ftFloat;
+    if (t.contains(u"BOOL"))
+        return ftBoolean;
+    if (t.contains(u"DATETIME") || t.contains(u"TIMESTAMP"))
+        return ftDateTime;
+    if (t.contains(u"DATE"))
+        return ftDate;
+    if (t.contains(u"TIME"))
+        return ftTime;
+    if (t.contains(u"MONEY") || t.contains(u"CURRENCY"))
+        return ftCurrency;
+    if (t.contains(u"DEC") || t.contains(u"NUMERIC"))
+        return ftBCD;
+    return ftString;
+}
+
+// A PostgreSQL type as format_type() names it.
+FieldType postgresType(const QString &formatted, FieldType fallback)
+{
+    const QString t = formatted.toLower();
+    if (t == u"smallint") return ftSmallint;
+    if (t == u"integer") return ftInteger;
+    if (t == u"bigint") return ftLargeint;
+    if (t == u"real" || t == u"double precision") return ftFloat;
+    if (t.startsWith(u"numeric")) return ftBCD;
+    if (t == u"money") return ftCurrency;
+    if (t == u"boolean") return ftBoolean;
+    if (t == u"date") return ftDate;
+    if (t.startsWith(u"time ") || t == u"time" || t.startsWith(u"time(")) return ftTime;
+    if (t.startsWith(u"timestamp")) return ftDateTime;
+    if (t == u"bytea") return ftBlob;
+    if (t.startsWith(u"character") || t == u"text" || t == u"name") return ftString;
+    return fallback;
+}
+
+// "yyyy-MM-dd" at the start of a text, the form SQLite's date functions
+// write; an invalid date otherwise.
+QDate isoDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return QDate();
+    int digits[8];
+    const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = text.at(at[i]).unicode();
+        if (c < u'0' || c > u'9')
+            return QDate();
+        digits[i] = c - u'0';
+    }
+    return QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                 digits[6] * 10 + digits[7]);
+}
+
+// A value as the database gave it, in the form its field keeps: SQLite
+// hands out dates and times as text, Booleans as numbers.
+inline QVariant fromDatabase(FieldType type, QVariant &&value)
+{
+    switch (type) {
+    case ftDate:
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (text.size() == 10) {
+                const QDate d = isoDate(text);
+                if (d.isValid())
+                    return d;
+            }
+        }
+        [[fallthrough]];
+    case ftTime:
+    case ftDateTime:
+    case ftBoolean:
+    case ftBCD:
+        if (value.isNull() || value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
+            || value.typeId() == QMetaType::QTime || value.typeId() == QMetaType::Bool)
+            return std::move(value);
+        try {
+            return Field::convert(type, value, QString());
+        } catch (const EConvertError &) {
+            return std::move(value);  // text that is no date: shown as it is
+        }
+    default:
+        return std::move(value);
+    }
+}
+
+QString timeText(const QTime &t)
+{
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+// A value to bind: SQLite keeps dates and times as text in its own format.
+QVariant toDatabase(bool postgres, const QVariant &value)
+{
+    if (postgres || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return timeText(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time());
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+struct TableColumn {
+    QString name;
+    QString type;
+    bool notNull = false;
+    bool hasDefault = false;
+    bool key = false;
+    bool generated = false;
+};
+
+QString quoteName(const sqlselect::Name &name)
+{
+    if (!name.quoted)
+        return name.text;
+    QString t = name.text;
+    return QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QList<TableColumn> loadTable(ServerDatabase *database, const sqlselect::Analysis &a)
+{
+    const QSqlDatabase db = database->database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (isPostgres(db)) {
+        QStringList parts;
+        for (const sqlselect::Name &n : a.table)
+            parts.append(quoteName(n));
+        q.prepare(QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+            "a.atthasdef OR a.attidentity <> '', COALESCE(a.attnum = ANY(i.indkey), false), a.attgenerated <> '' "
+            "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+            "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
+        q.bindValue(0, parts.join(QLatin1Char('.')));
+    } else {
+        q.prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value IS NOT NULL, pk, hidden "
+                                 "FROM pragma_table_xinfo(?, ?) WHERE hidden <> 1 ORDER BY cid"));
+        q.bindValue(0, a.table.last().text);
+        q.bindValue(1, a.table.size() == 2 ? a.table.first().text : QStringLiteral("main"));
+    }
+    if (!q.exec())
+        sqlerrors::raise(database, q.lastError());
+    QList<TableColumn> columns;
+    int keys = 0;
+    while (q.next()) {
+        TableColumn c;
+        c.name = q.value(0).toString();
+        c.type = q.value(1).toString();
+        c.notNull = q.value(2).toBool();
+        c.hasDefault = q.value(3).toBool();
+        c.key = q.value(4).toInt() > 0;
+        c.generated = isPostgres(db) ? q.value(5).toBool() : q.value(5).toInt() >= 2;
+        keys += c.key ? 1 : 0;
+        columns.append(c);
+    }
+    if (!isPostgres(db) && keys == 1) {
+        // INTEGER PRIMARY KEY is the row id: SQLite assigns it.
+        for (TableColumn &c : columns)
+            if (c.key && c.type.compare(u"INTEGER", Qt::CaseInsensitive) == 0)
+                c.hasDefault = true;
+    }
+    return columns;
+}
+
+ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &a, const QSqlRecord &record)
+{
+    ResultDescription d;
+    const bool postgres = isPostgres(database->database());
+    for (int i = 0; i < record.count(); ++i) {
+        ColumnInfo c;
+        c.name = record.fieldName(i);
+        c.dataType = typeOfMeta(record.field(i).metaType());
+        d.columns.append(c);
+    }
+    if (!a.singleTable) {
+        d.readOnlyReason = a.reason;
+        return d;
+    }
+    const QList<TableColumn> table = loadTable(database, a);
+    if (table.isEmpty()) {
+        d.readOnlyReason = dataText(DataText::MultipleTables);
+        return d;
+    }
+    QList<int> base;
+    for (const sqlselect::Item &item : a.items) {
+        if (item.kind == sqlselect::Item::Star || item.kind == sqlselect::Item::TableStar) {
+            for (int k = 0; k < table.size(); ++k)
+                base.append(k);
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < table.size() && found < 0; ++k)
+            if (item.column.matches(table.at(k).name))
+                found = k;
+        if (found < 0) {
+            d.readOnlyReason = dataText(DataText::ExpressionColumn).arg(item.text);
+            return d;
+        }
+        base.append(found);
+    }
+    if (base.size() != d.columns.size()) {
+        d.readOnlyReason = dataText(DataText::MultipleTables);
+        return d;
+    }
+    bool anyKey = false;
+    for (int k = 0; k < table.size(); ++k) {
+        if (!table.at(k).key)
+            continue;
+        anyKey = true;
+        if (!base.contains(k)) {
+            d.readOnlyReason = dataText(DataText::KeyNotShown).arg(table.at(k).name);
+            return d;
+        }
+    }
+    if (!anyKey) {
+        d.readOnlyReason = dataText(DataText::NoPrimaryKey).arg(a.tableText);
+        return d;
+    }
+    QList<int> seen;
+    for (int i = 0; i < d.columns.size(); ++i) {
+        ColumnInfo &c = d.columns[i];
+        const TableColumn &t = table.at(base.at(i));
+        c.baseName = t.name;
+        c.key = t.key;
+        c.hasDefault = t.hasDefault;
+        c.required = t.notNull && !t.hasDefault;
+        // A column shown twice is written back once, through its first field.
+        c.readOnly = t.generated || seen.contains(base.at(i));
+        seen.append(base.at(i));
+        c.dataType = postgres ? postgresType(t.type, c.dataType) : sqliteType(t.type, c.dataType);
+        if (c.dataType == ftString)
+            c.size = sizeIn(t.type);
+    }
+    d.updateTable = a.tableText;
+    return d;
+}
+
+ServerDatabase *liveDatabase(const QPointer<ServerDatabase> &database)
+{
+    if (!database)
+        throw EDatabaseError(dataText(DataText::DatabaseGone));
+    if (!database->database().isOpen()) {
+        database->connectionLost();
+        throw EDatabaseError(dataText(DataText::ConnectionLost).arg(dataText(DataText::DatabaseGone)));
+    }
+    return database;
+}
+
+class SqlCursor final : public ProviderCursor {
+public:
+    SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescription description)
+        : m_database(database), m_query(std::move(query)), m_description(std::move(description))
+    {
+        for (const ColumnInfo &c : std::as_const(m_description.columns))
+            m_types.push_back(c.dataType);
+    }
+
+    const ResultDescription &description() const override { return m_description; }
+    bool atEnd() const override { return m_atEnd; }
+
+    qsizetype fetch(qsizetype maxRows, QList<QVariant> &rows) override
+    {
+        if (m_atEnd)
+            return 0;
+        if (!m_database) {
+            m_atEnd = true;
+            throw EDatabaseError(dataText(DataText::DatabaseGone));
+        }
+        const int columns = int(m_types.size());
+        qsizetype fetched = 0;
+        while (maxRows < 0 || fetched < maxRows) {
+            if (!m_query.next()) {
+                m_atEnd = true;
+                const QSqlError error = m_query.lastError();
+                m_query.finish();
+                if (error.type() != QSqlError::NoError)
+                    sqlerrors::raise(m_database, error);
+                break;
+            }
+            for (int c = 0; c < columns; ++c)
+                rows.append(fromDatabase(m_types[size_t(c)], m_query.value(c)));
+            ++fetched;
+        }
+        return fetched;
+    }
+
+private:
+    QPointer<ServerDatabase> m_database;
+    QSqlQuery m_query;
+    ResultDescription m_description;
+    std::vector<FieldType> m_types;
+    bool m_atEnd = false;
+};
+
+// Writes the records of one delta to the update table. Records of one
+// shape (the same columns written, the same originals null) share one
+// statement, prepared once.
+class Resolver {
+public:
+    Resolver(ServerDatabase *database, const ResultDescription &description)
+        : m_database(database), m_db(database->database()), m_d(description), m_postgres(isPostgres(m_db)),
+          m_columns(int(description.columns.size())), m_control(m_db)
+    {
+        QSqlDriver *driver = m_db.driver();
+        for (const ColumnInfo &c : m_d.columns)
+            m_names.append(driver->escapeIdentifier(c.baseName, QSqlDriver::FieldName));
+        m_table = m_d.updateTable;
+    }
+
+    void control(const QString &sql)
+    {
+        if (!m_control.exec(sql))
+            sqlerrors::raise(m_database, m_control.lastError());
+    }
+
+    RecordResult apply(const DeltaRecord &record)
+    {
+        // PostgreSQL ends the whole transaction at a refused statement
+        // unless the statement had a savepoint of its own.
+        if (m_postgres)
+            control(QStringLiteral("SAVEPOINT rvx_record"));
+        RecordResult result;
+        switch (record.kind) {
+        case ukInsert: result = insert(record); break;
+        case ukModify: result = modify(record); break;
+        case ukDelete: result = remove(record); break;
+        }
+        if (m_postgres) {
+            if (!result.applied)
+                control(QStringLiteral("ROLLBACK TO SAVEPOINT rvx_record"));
+            control(QStringLiteral("RELEASE SAVEPOINT rvx_record"));
+        }
+        if (!result.applied && result.errorCode == ReconcileChangedByOther)
+            result.currentValues = currentRow(record.original);
+        return result;
+    }
+
+private:
+    struct Prepared {
+        explicit Prepared(QSqlQuery &&q) : query(std::move(q)) {}
+        QSqlQuery query;
+        QList<int> returned;  // the columns RETURNING gives, in its order
+    };
+
+    bool writable(int c) const { return !m_d.columns.at(c).readOnly; }
+    // Part of the WHERE of an update or delete: the key, and every other
+    // column but blobs and columns the database computes.
+    bool compared(int c) const
+    {
+        const ColumnInfo &col = m_d.columns.at(c);
+        return col.key || (col.dataType != ftBlob && col.dataType != ftMemo && !col.readOnly);
+    }
+    // A written value the database may keep in another form: a decimal
+    // rounded to its scale, a time to its precision, a PostgreSQL real to
+    // single precision. Such columns come back with RETURNING after an
+    // update; for the others the value sent is the value held.
+    bool mayStoreOtherwise(int c) const
+    {
+        switch (m_d.columns.at(c).dataType) {
+        case ftBCD:
+        case ftCurrency:
+        case ftTime:
+        case ftDateTime:
+            return true;
+        case ftFloat:
+            return m_postgres;
+        default:
+            return false;
+        }
+    }
+    static bool same(const QVariant &a, const QVariant &b)
+    {
+        return a.isNull() == b.isNull() && (a.isNull() || a == b);
+    }
+
+    Prepared &prepared(const QByteArray &shape, const std::function<QString(QList<int> &)> &build)
+    {
+        std::unique_ptr<Prepared> &slot = m_prepared[shape];
+        if (!slot) {
+            auto p = std::make_unique<Prepared>(QSqlQuery(m_db));
+            p->query.setForwardOnly(true);
+            p->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            const QString sql = build(p->returned);
+            if (!p->query.prepare(sql))
+                sqlerrors::raise(m_database, p->query.lastError());
+            slot = std::move(p);
+        }
+        return *slot;
+    }
+
+    QString returning(const QList<int> &columns) const
+    {
+        QStringList names;
+        for (int c : columns)
+            names.append(m_names.at(c));
+        return QStringLiteral(" RETURNING ") + names.join(QStringLiteral(", "));
+    }
+
+    // The row by its key and every original value, so that a row changed
+    // meanwhile matches nothing.
+    QString where(const QVariantList &original) const
+    {
+        QStringList terms;
+        for (int c = 0; c < m_columns; ++c) {
+            if (!compared(c))
+                continue;
+            const ColumnInfo &col = m_d.columns.at(c);
+            const bool temporal = col.dataType == ftDate || col.dataType == ftTime || col.dataType == ftDateTime;
+            if (original.at(c).isNull())
+                terms.append(m_names.at(c) + QStringLiteral(" IS NULL"));
+            else if (!m_postgres && temporal && !col.key)
+                // SQLite keeps them as text, perhaps not in the form we write.
+                terms.append(QStringLiteral("julianday(") + m_names.at(c) + QStringLiteral(") = julianday(?)"));
+            else
+                terms.append(m_names.at(c) + QStringLiteral(" = ?"));
+        }
+        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    }
+
+    void bindWhere(QSqlQuery &q, int &at, const QVariantList &original) const
+    {
+        for (int c = 0; c < m_columns; ++c)
+            if (compared(c) && !original.at(c).isNull())
+                q.bindValue(at++, toDatabase(m_postgres, original.at(c)));
+    }
+
+    void nullShape(QByteArray &shape, const QVariantList &original) const
+    {
+        for (int c = 0; c < m_columns; ++c)
+            shape.append(compared(c) && original.at(c).isNull() ? 'n' : '-');
+    }
+
+    // Runs a prepared statement; false with the refusal filled in when the
+    // database refuses it. A lost connection raises.
+    bool run(QSqlQuery &q, bool inserting, RecordResult &result)
+    {
+        const bool ok = q.exec();
+        if (!m_db.isOpen() || (!ok && sqlerrors::connectionLost(m_db, q.lastError()))) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            sqlerrors::raise(m_database, error);
+        }
+        if (ok)
+            return true;
+        const QSqlError error = q.lastError();
+        result.errorCode = sqlerrors::duplicateKey(error)
+                               ? (inserting ? ReconcileDuplicateOnInsert : ReconcileDuplicateOnUpdate)
+                               : sqlerrors::refusalCode(m_db, error);
+        result.errorMessage = sqlerrors::refusalMessage(m_db, error);
+        return false;
+    }
+
+    // The row as written, with what RETURNING gave in place of what was sent.
+    void take(Prepared &p, const QVariantList &sent, RecordResult &result) const
+    {
+        result.values = sent;
+        for (int i = 0; i < p.returned.size(); ++i) {
+            const int c = p.returned.at(i);
+            result.values[c] = fromDatabase(m_d.columns.at(c).dataType, p.query.value(i));
+        }
+    }
+
+    void changedByOther(RecordResult &result) const
+    {
+        result.errorCode = ReconcileChangedByOther;
+        result.errorMessage = dataText(DataText::ChangedByOther);
+    }
+
+    bool inserted(int c, const DeltaRecord &record) const
+    {
+        return writable(c) && !(record.current.at(c).isNull() && m_d.columns.at(c).hasDefault);
+    }
+
+    RecordResult insert(const DeltaRecord &record)
+    {
+        RecordResult result;
+        QByteArray shape(1, 'I');
+        for (int c = 0; c < m_columns; ++c)
+            shape.append(inserted(c, record) ? 'w' : '-');
+        Prepared &p = prepared(shape, [&](QList<int> &returned) {
+            QStringList names;
+            for (int c = 0; c < m_columns; ++c)
+                if (inserted(c, record))
+                    names.append(m_names.at(c));
+            for (int c = 0; c < m_columns; ++c)
+                returned.append(c);  // what the database assigned, defaults included
+            QString sql = QStringLiteral("INSERT INTO ") + m_table;
+            if (names.isEmpty())
+                sql += QStringLiteral(" DEFAULT VALUES");
+            else
+                sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                       + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+            return sql + returning(returned);
+        });
+        int at = 0;
+        for (int c = 0; c < m_columns; ++c)
+            if (inserted(c, record))
+                p.query.bindValue(at++, toDatabase(m_postgres, record.current.at(c)));
+        if (!run(p.query, true, result))
+            return result;
+        if (p.query.next())
+            take(p, record.current, result);
+        else
+            result.values = record.current;
+        p.query.finish();
+        result.applied = true;
+        return result;
+    }
+
+    RecordResult modify(const DeltaRecord &record)
+    {
+        RecordResult result;
+        QByteArray shape(1, 'M');
+        bool any = false;
+        for (int c = 0; c < m_columns; ++c) {
+            const bool set = writable(c) && !same(record.current.at(c), record.original.at(c));
+            shape.append(set ? 'w' : '-');
+            any = any || set;
+        }
+        if (!any) {
+            result.applied = true;
+            result.values = record.current;
+            return result;
+        }
+        nullShape(shape, record.original);
+        Prepared &p = prepared(shape, [&](QList<int> &returned) {
+            QStringList sets;
+            for (int c = 0; c < m_columns; ++c)
+                if (shape.at(1 + c) == 'w') {
+                    sets.append(m_names.at(c) + QStringLiteral(" = ?"));
+                    if (mayStoreOtherwise(c))
+                        returned.append(c);
+                }
+            return QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                   + where(record.original) + (returned.isEmpty() ? QString() : returning(returned));
+        });
+        int at = 0;
+        for (int c = 0; c < m_columns; ++c)
+            if (shape.at(1 + c) == 'w')
+                p.query.bindValue(at++, toDatabase(m_postgres, record.current.at(c)));
+        bindWhere(p.query, at, record.original);
+        if (!run(p.query, false, result))
+            return result;
+        const bool found = p.returned.isEmpty() ? p.query.numRowsAffected() > 0 : p.query.next();
+        if (found) {
+            take(p, record.current, result);
+            result.applied = true;
+        } else {
+            changedByOther(result);
+        }
+        p.query.finish();
+        return result;
+    }
+
+    RecordResult remove(const DeltaRecord &record)
+    {
+        RecordResult result;
+        QByteArray shape(1, 'D');
+        nullShape(shape, record.original);
+        Prepared &p = prepared(shape, [&](QList<int> &) {
+            return QStringLiteral("DELETE FROM ") + m_table + where(record.original);
+        });
+        int at = 0;
+        bindWhere(p.query, at, record.original);
+        if (!run(p.query, false, result))
+            return result;
+        if (p.query.numRowsAffected() > 0)
+            result.applied = true;
+        else
+            changedByOther(result);
+        p.query.finish();
+        return result;
+    }
+
+    // The row with the record's key as the database holds it now; empty
+    // when there is none.
+    QVariantList currentRow(const QVariantList &original)
+    {
+        Prepared &p = prepared(QByteArrayLiteral("S"), [&](QList<int> &) {
+            QStringList terms;
+            for (int c = 0; c < m_columns; ++c)
+                if (m_d.columns.at(c).key)
+                    terms.append(m_names.at(c) + QStringLiteral(" = ?"));
+            return QStringLiteral("SELECT ") + m_names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table
+                   + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        });
+        int at = 0;
+        for (int c = 0; c < m_columns; ++c)
+            if (m_d.columns.at(c).key)
+                p.query.bindValue(at++, toDatabase(m_postgres, original.at(c)));
+        RecordResult ignored;
+        if (!run(p.query, false, ignored))
+            return {};
+        QVariantList values;
+        if (p.query.next())
+            for (int c = 0; c < m_columns; ++c)
+                values.append(fromDatabase(m_d.columns.at(c).dataType, p.query.value(c)));
+        p.query.finish();
+        return values;
+    }
+
+    ServerDatabase *m_database;
+    QSqlDatabase m_db;
+    const ResultDescription &m_d;
+    bool m_postgres;
+    int m_columns;
+    QSqlQuery m_control;
+    QStringList m_names;
+    QString m_table;
+    std::map<QByteArray, std::unique_ptr<Prepared>> m_prepared;
+};
+
+} // namespace
+
+SqlProvider::SqlProvider(ServerDatabase *database, QObject *parent) : QObject(parent), m_database(database) {}
+
+SqlProvider::~SqlProvider() = default;
+
+QVariant SqlProvider::DataRequest(const QVariant &data)
+{
+    const QVariantList message = data.toList();
+    bool first = false, second = false;
+    if (data.typeId() == QMetaType::QVariantList && message.size() == 3
+        && message.at(0).toInt(&first) == DataRequestSqlText && first
+        && message.at(1).toInt(&second) == DataRequestSqlText2 && second
+        && message.at(2).typeId() == QMetaType::QString) {
+        m_commandText = message.at(2).toString();
+        return QVariant();
+    }
+    throw EDatabaseError(dataText(DataText::UnknownRequest));
+}
+
+std::unique_ptr<ProviderCursor> SqlProvider::openCursor(const Params &params, const QString &commandText)
+{
+    ServerDatabase *database = liveDatabase(m_database);
+    const QString sql = commandText.isEmpty() ? m_commandText : commandText;
+    if (sql.trimmed().isEmpty())
+        throw EDatabaseError(dataText(DataText::NoCommandText));
+    const sqlselect::Analysis analysis = sqlselect::analyze(sql);
+    if (!analysis.isQuery)
+        throw EDatabaseError(dataText(DataText::NotSelect));
+
+    const QSqlDatabase db = database->database();
+    const bool postgres = isPostgres(db);
+    QSqlQuery query(db);
+    // Forward-only on SQLite. Qt's forward-only PostgreSQL result streams the
+    // rows and loses the rest of them as soon as another statement runs on
+    // the connection (another dataset, an apply); there the result is taken
+    // whole at once and read packet by packet from memory.
+    query.setForwardOnly(!postgres);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.prepare(sql))
+        sqlerrors::raise(database, query.lastError());
+    // Values are bound by name, never put into the text.
+    for (int i = 0; i < params.count(); ++i)
+        query.bindValue(QLatin1Char(':') + params[i].name(), toDatabase(postgres, params[i].value()));
+    if (!query.exec())
+        sqlerrors::raise(database, query.lastError());
+    ResultDescription description = describe(database, analysis, query.record());
+    return std::make_unique<SqlCursor>(database, std::move(query), std::move(description));
+}
+
+ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
+{
+    ServerDatabase *database = liveDatabase(m_database);
+    if (!delta.description.canModify())
+        throw EDatabaseError(dataText(DataText::NotUpdatable)
+                                 .arg(delta.description.readOnlyReason.isEmpty()
+                                          ? dataText(DataText::MultipleTables)
+                                          : delta.description.readOnlyReason));
+    ApplyResult result;
+    if (delta.records.isEmpty())
+        return result;
+    QSqlDatabase db = database->database();
+    Resolver resolver(database, delta.description);
+    // Inside the caller's transaction the apply is a savepoint of it;
+    // otherwise it runs in a transaction of its own.
+    const bool outer = database->inTransaction();
+    if (outer)
+        resolver.control(QStringLiteral("SAVEPOINT rvx_apply"));
+    else if (!db.transaction())
+        sqlerrors::raise(database, db.lastError());
+    const auto undo = [&] {
+        if (!db.isOpen())
+            return;
+        if (outer) {
+            resolver.control(QStringLiteral("ROLLBACK TO SAVEPOINT rvx_apply"));
+            resolver.control(QStringLiteral("RELEASE SAVEPOINT rvx_apply"));
+        } else {
+            db.rollback();
+        }
+    };
+    try {
+        for (const DeltaRecord &record : delta.records) {
+            RecordResult r = resolver.apply(record);
+            if (!r.applied)
+                ++result.errorCount;
+            result.records.append(std::move(r));
+            if (maxErrors >= 0 && result.errorCount > maxErrors) {
+                undo();
+                result.rolledBack = true;
+                return result;
+            }
+        }
+        if (outer) {
+            resolver.control(QStringLiteral("RELEASE SAVEPOINT rvx_apply"));
+            result.pendingTransaction = database;
+        } else if (!db.commit()) {
+            const QSqlError error = db.lastError();
+            if (sqlerrors::connectionLost(db, error))
+                sqlerrors::raise(database, error);
+            db.rollback();
+            throw EDatabaseError(dataText(DataText::TransactionFailed).arg(error.text()));
+        }
+    } catch (...) {
+        if (m_database && db.isOpen()) {
+            try {
+                undo();
+            } catch (const EDatabaseError &) {
+                // the first error is the one to report
+            }
+        }
+        throw;
+    }
+    return result;
+}
