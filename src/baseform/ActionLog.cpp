@@ -1,4 +1,5 @@
 #include "ActionLog.h"
+#include "ActionLogLock.h"
 
 #include "platform/AppException.h"
 #include "platform/Component.h"
@@ -9,12 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <optional>
 
 namespace {
 
@@ -79,13 +77,47 @@ QList<QByteArray> splitLines(const QByteArray &bytes)
     return lines;
 }
 
+// The last lines of an open log: a window of its tail that grows until it
+// holds more than 3000 complete lines, or the whole file, so a huge log is
+// trimmed too. Nothing when the file cannot be read.
+std::optional<QList<QByteArray>> tailLines(QFile &file)
+{
+    const qint64 size = file.size();
+    for (qint64 window = qint64(1) << 20;; window *= 4) {
+        const qint64 start = qMax<qint64>(0, size - window);
+        if (!file.seek(start))
+            return std::nullopt;
+        const QByteArray tail = file.read(size - start);
+        if (tail.size() != size - start)
+            return std::nullopt;
+        QList<QByteArray> lines = splitLines(tail);
+        if (start == 0)
+            return lines;
+        if (lines.size() - 1 > ActionLogMaxLines) {
+            lines.removeFirst();  // may be the end of a longer line
+            return lines;
+        }
+    }
+}
+
 } // namespace
 
 QString ActionLogPath()
 {
     if (!pathOverride().isEmpty())
         return pathOverride();
-    return QFileInfo(executablePath()).absoluteDir().filePath(QStringLiteral("Action.Log"));
+    // Next to the executable, where the family's programs share it. The
+    // folder of an installed program (/usr/bin) is not the user's to write:
+    // the log then goes to the user's data folder, one for the whole family
+    // as the executable's folder would be (~/.local/share/Zantor), made
+    // when first needed.
+    const QDir folder = QFileInfo(executablePath()).absoluteDir();
+    if (QFileInfo(folder.path()).isWritable())
+        return folder.filePath(QStringLiteral("Action.Log"));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                         + QStringLiteral("/Zantor");
+    QDir().mkpath(data);
+    return data + QStringLiteral("/Action.Log");
 }
 
 void SetActionLogPath(const QString &path)
@@ -97,42 +129,28 @@ void TrimActionLog()
 {
     try {
         const QString path = ActionLogPath();
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
-            return;
-        // Only the tail is read: a window that grows until it holds more than
-        // 3000 complete lines, or the whole file, so a huge log is trimmed too.
-        const qint64 size = file.size();
-        QList<QByteArray> lines;
-        for (qint64 window = qint64(1) << 20;; window *= 4) {
-            const qint64 start = qMax<qint64>(0, size - window);
-            if (!file.seek(start))
+        // A log of 3000 lines or fewer is left alone, without waiting for
+        // the other programs' lock: lines appended meanwhile only add to it.
+        {
+            QFile peek(path);
+            if (!peek.open(QIODevice::ReadOnly))
                 return;
-            const QByteArray tail = file.read(size - start);
-            if (tail.size() != size - start)
+            const std::optional<QList<QByteArray>> lines = tailLines(peek);
+            if (!lines || lines->size() <= ActionLogMaxLines)
                 return;
-            lines = splitLines(tail);
-            if (start == 0)
-                break;
-            if (lines.size() - 1 > ActionLogMaxLines) {
-                lines.removeFirst();  // may be the end of a longer line
-                break;
-            }
         }
-        file.close();
-        if (lines.size() <= ActionLogMaxLines)
+        // Exclusive among the family's programs: no line is appended between
+        // reading the tail and replacing the log with it.
+        LockedActionLog log(path, LockedActionLog::Trim);
+        if (!log.isOpen())
+            return;
+        const std::optional<QList<QByteArray>> lines = tailLines(log.file());
+        if (!lines || lines->size() <= ActionLogMaxLines)
             return;
         QByteArray kept;
-        for (qsizetype i = lines.size() - ActionLogMaxLines; i < lines.size(); ++i)
-            kept += lines.at(i) + "\r\n";
-        // Written aside and renamed over the log, so a failure leaves it whole;
-        // a folder that refuses the new file gets the log rewritten in place.
-        QSaveFile out(path);
-        out.setDirectWriteFallback(true);
-        if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
-            out.commit();
-        else
-            out.cancelWriting();
+        for (qsizetype i = lines->size() - ActionLogMaxLines; i < lines->size(); ++i)
+            kept += lines->at(i) + "\r\n";
+        log.replace(kept);
     } catch (...) {
     }
 }
@@ -148,21 +166,10 @@ void WriteActionLog(const QString &msg)
 {
     try {
         const QByteArray line = ActionLogLine(msg);
-#ifdef _WIN32
-        QFile file(ActionLogPath());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(line);
-#else
-        const QByteArray path = QFile::encodeName(ActionLogPath());
-        // One append per line: the kernel places each write at the end of the
-        // file as a whole, so entries of programs writing at once never tear.
-        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return;
-        const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-        Q_UNUSED(written);  // a failed or short write drops the entry, as every failure here
-        ::close(fd);
-#endif
+        // Shared with other appends, never while a trim replaces the log.
+        LockedActionLog log(ActionLogPath(), LockedActionLog::Append);
+        if (log.isOpen())
+            log.append(line);  // a failed or short write drops the entry, as every failure here
     } catch (...) {
     }
 }

@@ -1,7 +1,9 @@
 // The action log: "Action.Log" in the executable's folder, shared by the
 // family's programs; one CP950 line per entry ended by CR LF, written with
-// a single O_APPEND write so lines of programs writing at once never tear.
-// Every failure of this module is swallowed. GUI thread only.
+// a single append so lines of programs writing at once never tear. Appends
+// and trims take the family's lock on the log (ActionLogLock.h), so a trim
+// loses no line appended meanwhile. Every failure of this module is
+// swallowed. GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -13,7 +15,8 @@
 inline constexpr int ActionLogMaxLines = 3000;
 
 // Keeps the last 3000 lines of an existing log; a log of 3000 lines or
-// fewer is not rewritten.
+// fewer is not rewritten. A log another program holds locked for longer
+// than the lock wait is left as it is.
 void TrimActionLog();
 
 // Appends "YYYY/MM/DD HH:NN:SS <exe name> - <msg>" CR LF. A character that
@@ -36,7 +39,9 @@ QString ErrorEntryText(const QObject *sender, const std::exception &e);
 // The one line as bytes (timestamp, exe name, " - ", msg, CR LF).
 QByteArray ActionLogLine(const QString &msg);
 
-// Where the log lives: <folder of the executable>/Action.Log.
+// Where the log lives: <folder of the executable>/Action.Log, or, when the
+// user cannot write that folder (an installed program),
+// <user's data folder>/Zantor/Action.Log (~/.local/share/Zantor).
 QString ActionLogPath();
 // Tests point the log at another file; empty restores the default.
 void SetActionLogPath(const QString &path);

@@ -1,5 +1,7 @@
 #include "LauncherWidgets.h"
 
+#include "platform/widgets/Application.h"
+
 #include <QApplication>
 #include <QLayout>
 
@@ -19,8 +21,9 @@ void RepaintControlGrids(QWidget *container)
 void WidgetSetApTarget::terminateApplication()
 {
     // exit, not quit: quit() would first ask every window to close, and
-    // the launcher ends the program without the close question.
-    QCoreApplication::exit(0);
+    // the launcher ends the program without the close question. Asked for
+    // before the event loop runs, the end waits for Application::exec.
+    Application::exit(0);
 }
 
 void WidgetSetApTarget::minimizeApplication()

@@ -25,7 +25,7 @@ void RepaintControlGrids(QWidget *container);
 class WidgetSetApTarget : public launcher::SetApTarget {
 public:
     explicit WidgetSetApTarget(QWidget *form) : m_form(form) {}
-    void terminateApplication() override;  // QCoreApplication::exit(0): every event loop ends, no close question
+    void terminateApplication() override;  // Application::exit(0): every event loop ends, no close question
     void minimizeApplication() override;   // every visible top-level window
     void restoreApplication() override;    // every minimized one back to its state
     void realignForm() override;           // layouts activated, geometry updated

@@ -2,6 +2,7 @@
 # log, launcher parameters and commands, the launcher's shared block.
 add_library(rvx_baseform_core STATIC
   ActionLog.cpp ActionLog.h
+  ActionLogLock.cpp ActionLogLock.h
   Launcher.cpp Launcher.h
   MemShare.cpp MemShare.h
 )

@@ -76,7 +76,12 @@ void ReadImeSetting()
     try {
         const QString key = QStringLiteral("IME_NAME");
         QSettings settings(QSettings::SystemScope, QStringLiteral("Zantor"));
-        if (settings.value(key).toString().isEmpty()) {
+        const QVariant stored = settings.value(key);
+        // A value of another type is the site's: "注音" for this run, and
+        // the value stays as it is.
+        if (stored.isValid() && stored.metaType() != QMetaType::fromType<QString>())
+            return;
+        if (stored.toString().isEmpty()) {
             settings.setValue(key, kDefaultImeName);
             settings.sync();
             if (settings.status() != QSettings::NoError)

@@ -21,8 +21,8 @@ enum TImeMode {
 
 // Reads the input-method name from the system settings (organisation
 // "Zantor", value "IME_NAME"), writing "注音" there when it is empty or
-// missing. Never fails: without access the name is "注音". The mode is
-// always imChinese.
+// missing. Never fails: without access, or when the value is not a text,
+// the name is "注音" and nothing is written. The mode is always imChinese.
 void ReadImeSetting();
 // The settings ReadImeSetting stored; read once on first use if it has not run.
 TImeMode DefaultImeMode();

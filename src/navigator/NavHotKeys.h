@@ -63,7 +63,22 @@ QString shortCutToText(quint16 shortcut);
 // text when showHotKey is true.
 QString composeCaption(TButtonID id, bool showHotKey, quint16 hotKey);
 // Virtual key code of a Qt key (Qt::Key_F1 -> 112, Qt::Key_A -> 65, ...);
-// 0 for a key without one.
-quint16 virtualKeyFromQt(int qtKey);
+// 0 for a key without one. With Qt::KeypadModifier the keypad's digits and
+// operators give the keypad codes (VK_NUMPAD0 = 96 .. VK_DIVIDE = 111). A
+// symbol typed with Shift gives the key it is on (US layout: "!" -> '1',
+// "?" -> the "/" key 191), so Shift+1 matches whatever the event carries.
+quint16 virtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = {});
+
+// What the native fields of a key event mean on the platform that sent it.
+enum class NativeKeys {
+    None,     // nothing to rely on (offscreen): the Qt key alone
+    X11,      // nativeScanCode is the X key code (evdev code + 8) of the physical key
+    Windows,  // nativeVirtualKey is the Windows virtual key of the physical key
+};
+// The virtual key of the physical key of a key event, whatever the shift
+// state: from the native fields where the platform gives the physical key,
+// else from the Qt key (virtualKeyFromQt).
+quint16 virtualKeyOfEvent(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode,
+                          quint32 nativeVirtualKey, NativeKeys native);
 
 } // namespace zt3nav

@@ -29,6 +29,8 @@ void NavigatorLogic::setAutoSize(bool on)
     m_autoSize = on;
     if (on)
         LayoutButtons();
+    else
+        m_host->navReleaseHeight();
 }
 
 void NavigatorLogic::setShowCaption(bool on)

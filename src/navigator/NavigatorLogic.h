@@ -21,6 +21,9 @@ public:
     virtual QList<QSize> navExtraSizes() const { return {}; }
     virtual void navPlaceExtra(qsizetype /*index*/, const QRect & /*bounds*/) {}
     virtual void navSetHeight(int /*height*/) {}
+    // AutoSize went off: the height no longer follows the layout and may be
+    // set again (the panel keeps its present height).
+    virtual void navReleaseHeight() {}
     // The button states (caption, enabled, attached, bounds, flat, layout) changed.
     virtual void navButtonsChanged() {}
     virtual void navRecreateWindow() {}

@@ -6,10 +6,15 @@
 //   "caption <text>"  the window caption
 //   "state minimized" / "state normal" / "state maximized"  on every change
 // With BASEDEMO_SHOT=<file> it saves a picture of the form and ends instead.
+// With BASEDEMO_STARTUP=events or =dialog a start-up step runs for 200 ms
+// after the form is shown and before the event loop: it processes events
+// itself, or runs a modal dialog that closes itself.
 #include "baseform/BFROM.h"
 #include "baseform/Launcher.h"
 #include "platform/widgets/Application.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QTimer>
@@ -39,6 +44,23 @@ public:
     }
 };
 
+// Work between showing the window and running the loop, as a program's
+// start-up may do it: a launcher's command can arrive meanwhile.
+void startupStep(const QByteArray &kind, QWidget *form)
+{
+    constexpr int ms = 200;
+    if (kind == "events") {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } else if (kind == "dialog") {
+        QDialog dialog(form);
+        QTimer::singleShot(ms, &dialog, &QDialog::accept);
+        dialog.exec();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +86,7 @@ int main(int argc, char **argv)
             QCoreApplication::quit();
         });
     }
+    startupStep(qgetenv("BASEDEMO_STARTUP"), form);
     const int rc = app.exec();
     delete form;
     return rc;

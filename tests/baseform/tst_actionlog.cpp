@@ -291,6 +291,69 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), writers * entries);  // none lost: appends never refuse one another
         QCOMPARE(seen.size(), writers * entries);
     }
+
+    void trimWhileOthersAppendLosesNoEntry()
+    {
+        // Eight real processes append 500 entries each while a ninth trims
+        // the log over and over. A trim removes only the oldest lines, so of
+        // each writer's entries those still there are its last ones, without
+        // a gap; no line is torn.
+        const int writers = 8, entries = 500;
+        QByteArray old;
+        for (int n = 1; n <= ActionLogMaxLines; ++n)
+            old += numberedLine(n) + "\r\n";
+        writeAll(m_log, old);
+        const QString stop = m_dir.filePath(QStringLiteral("stop-trimming"));
+        QFile::remove(stop);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() + 300;
+        QProcess trimmer;
+        trimmer.start(QStringLiteral(RVX_ACTIONLOG_WRITER),
+                      {QStringLiteral("--trimmer"), m_log, QString::number(start), stop});
+        QList<QProcess *> processes;
+        for (int w = 0; w < writers; ++w) {
+            auto *p = new QProcess(this);
+            p->start(QStringLiteral(RVX_ACTIONLOG_WRITER),
+                     {m_log, QString::number(entries), QStringLiteral("W%1").arg(w), QString::number(start)});
+            processes.append(p);
+        }
+        for (QProcess *p : processes) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        writeAll(stop, "stop");
+        QVERIFY(trimmer.waitForFinished(60000));
+        QCOMPARE(trimmer.exitCode(), 0);
+        const int replaced = trimmer.readAllStandardOutput().trimmed().toInt();
+        QVERIFY2(replaced > 0, "the log was never trimmed while the others appended");
+
+        const QString text = cp950::decode(readAll(m_log));
+        QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+        const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.size() >= ActionLogMaxLines);  // every trim keeps 3000
+        static const QRegularExpression entry(
+            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d rvx_actionlog_writer - 寫入測試 W(\\d) (\\d+)$"));
+        static const QRegularExpression oldLine(QStringLiteral("^2026/01/02 03:04:05 rvx3401 - 第\\d+行$"));
+        QList<QList<int>> seen(writers);
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = entry.match(line);
+            if (m.hasMatch())
+                seen[m.captured(1).toInt()].append(m.captured(2).toInt());
+            else
+                QVERIFY2(oldLine.match(line).hasMatch(), qPrintable(line));
+        }
+        int kept = 0;
+        for (int w = 0; w < writers; ++w) {
+            const QList<int> &numbers = seen.at(w);
+            kept += int(numbers.size());
+            for (qsizetype i = 0; i < numbers.size(); ++i)
+                QVERIFY2(numbers.at(i) == entries - numbers.size() + 1 + i,
+                         qPrintable(QStringLiteral("W%1: entry %2 lost or out of place (%3 kept)")
+                                        .arg(w).arg(entries - numbers.size() + 1 + i).arg(numbers.size())));
+        }
+        qInfo("%d trims replaced the log; %d of %d entries still in it", 
+              replaced, kept, writers * entries);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestActionLog)

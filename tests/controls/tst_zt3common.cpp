@@ -32,11 +32,21 @@ void TstZt3Common::imeSetting_data()
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QVariant>("stored");  // invalid: no value
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("afterwards");  // what the settings hold then
-    QTest::newRow("missing value is created") << true << QVariant() << "注音" << "注音";
-    QTest::newRow("empty value is replaced") << true << QVariant(QString()) << "注音" << "注音";
-    QTest::newRow("site value is used") << true << QVariant(QStringLiteral("新注音")) << "新注音" << "新注音";
-    QTest::newRow("unwritable settings fall back") << false << QVariant() << "注音" << QString();
+    QTest::addColumn<QVariant>("afterwards");  // what the settings hold then
+    const QVariant phonetic(QStringLiteral("注音"));
+    QTest::newRow("missing value is created") << true << QVariant() << "注音" << phonetic;
+    QTest::newRow("empty value is replaced") << true << QVariant(QString()) << "注音" << phonetic;
+    const QVariant site(QStringLiteral("新注音"));
+    QTest::newRow("site value is used") << true << site << "新注音" << site;
+    QTest::newRow("unwritable settings fall back") << false << QVariant() << "注音" << QVariant();
+    // A value of another type: "注音" for this run, the site's value stays.
+    QTest::newRow("number kept") << true << QVariant(42) << "注音" << QVariant(42);
+    const QVariant list(QStringList{QStringLiteral("新注音"), QStringLiteral("倉頡")});
+    QTest::newRow("list kept") << true << list << "注音" << list;
+    const QVariant empty{QStringList()};
+    QTest::newRow("empty list kept") << true << empty << "注音" << empty;
+    const QVariant bytes(QByteArray("\xb7\x73\xaa\x60\xad\xb5"));  // 新注音 in Big5, as bytes
+    QTest::newRow("bytes kept") << true << bytes << "注音" << bytes;
 }
 
 void TstZt3Common::imeSetting()
@@ -44,7 +54,7 @@ void TstZt3Common::imeSetting()
     QFETCH(bool, writable);
     QFETCH(QVariant, stored);
     QFETCH(QString, expected);
-    QFETCH(QString, afterwards);
+    QFETCH(QVariant, afterwards);
     QTemporaryDir dir;
     QString path = dir.path();
     if (!writable) {
@@ -62,7 +72,9 @@ void TstZt3Common::imeSetting()
     QCOMPARE(DefaultImeName(), expected);
     QCOMPARE(DefaultImeMode(), imChinese);
     QSettings check(QSettings::SystemScope, QStringLiteral("Zantor"));
-    QCOMPARE(check.value(QStringLiteral("IME_NAME")).toString(), afterwards);
+    const QVariant held = check.value(QStringLiteral("IME_NAME"));
+    QCOMPARE(held.metaType(), afterwards.metaType());
+    QCOMPARE(held, afterwards);
 }
 
 void TstZt3Common::leftPad_data()

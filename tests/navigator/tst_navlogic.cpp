@@ -128,6 +128,8 @@ private Q_SLOTS:
     void captionText_data();
     void captionText();
     void captionsFollowShowCaptionAndShowHotKey();
+    void keyOfEventIsThePhysicalKey_data();
+    void keyOfEventIsThePhysicalKey();
     void hotKeys_data();
     void hotKeys();
     void settingsOmitPersistedDefaults();
@@ -173,6 +175,10 @@ void TestNavLogic::captionText_data()
     QTest::newRow("F12") << int(tbbClose) << true << 123 << u"結束F12"_qs;
     QTest::newRow("no hot key") << int(tbbExecQuery) << true << 0 << u"執行查詢"_qs;
     QTest::newRow("hot key text off") << int(tbbAdd) << false << 120 << u"新增"_qs;
+    QTest::newRow("Shift+digit") << int(tbbAdd) << true << (0x2000 | '1') << u"新增Shift+1"_qs;
+    QTest::newRow("keypad digit") << int(tbbAdd) << true << 101 << u"新增Num 5"_qs;
+    QTest::newRow("keypad operator") << int(tbbAdd) << true << 107 << u"新增Num +"_qs;
+    QTest::newRow("punctuation key") << int(tbbAdd) << true << (0x2000 | 191) << u"新增Shift+/"_qs;
 }
 
 void TestNavLogic::captionText()
@@ -182,6 +188,61 @@ void TestNavLogic::captionText()
     QFETCH(int, hotKey);
     QFETCH(QString, caption);
     QCOMPARE(zt3nav::composeCaption(TButtonID(id), showHotKey, quint16(hotKey)), caption);
+}
+
+void TestNavLogic::keyOfEventIsThePhysicalKey_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<uint>("scanCode");
+    QTest::addColumn<uint>("nativeKey");
+    QTest::addColumn<int>("native");  // zt3nav::NativeKeys
+    QTest::addColumn<int>("vk");
+    const int none = int(zt3nav::NativeKeys::None), x11 = int(zt3nav::NativeKeys::X11),
+              win = int(zt3nav::NativeKeys::Windows);
+    const int shift = int(Qt::ShiftModifier), keypad = int(Qt::KeypadModifier);
+    // Only what the event carries: the key a symbol is on (US layout).
+    QTest::newRow("! is Shift+1") << int(Qt::Key_Exclam) << shift << 0u << 0u << none << int('1');
+    QTest::newRow("* is Shift+8") << int(Qt::Key_Asterisk) << shift << 0u << 0u << none << int('8');
+    QTest::newRow("_ is the - key") << int(Qt::Key_Underscore) << shift << 0u << 0u << none << 189;
+    QTest::newRow("~ is the ` key") << int(Qt::Key_AsciiTilde) << shift << 0u << 0u << none << 192;
+    QTest::newRow("\" is the ' key") << int(Qt::Key_QuoteDbl) << shift << 0u << 0u << none << 222;
+    QTest::newRow("digit") << int(Qt::Key_7) << 0 << 0u << 0u << none << int('7');
+    QTest::newRow("letter") << int(Qt::Key_Q) << shift << 0u << 0u << none << int('Q');
+    QTest::newRow("keypad 0") << int(Qt::Key_0) << keypad << 0u << 0u << none << 96;
+    QTest::newRow("keypad 9") << int(Qt::Key_9) << keypad << 0u << 0u << none << 105;
+    QTest::newRow("keypad *") << int(Qt::Key_Asterisk) << keypad << 0u << 0u << none << 106;
+    QTest::newRow("keypad -") << int(Qt::Key_Minus) << keypad << 0u << 0u << none << 109;
+    QTest::newRow("keypad decimal") << int(Qt::Key_Period) << keypad << 0u << 0u << none << 110;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 0u << 0u << none << 13;
+    QTest::newRow("keypad End, NumLock off") << int(Qt::Key_End) << keypad << 0u << 0u << none << 35;
+    QTest::newRow("no virtual key") << int(Qt::Key_Eacute) << 0 << 0u << 0u << none << 0;
+    // X11: the key code names the physical key of the digit row and the
+    // punctuation, whatever the layout; letters and the keypad follow the Qt key.
+    QTest::newRow("X11 Shift+1, German layout") << int(Qt::Key_Exclam) << shift << 10u << 0x21u << x11 << int('1');
+    QTest::newRow("X11 Shift+7, German layout") << int(Qt::Key_Slash) << shift << 16u << 0x2fu << x11 << int('7');
+    QTest::newRow("X11 1 key, French layout") << int(Qt::Key_Ampersand) << 0 << 10u << 0x26u << x11 << int('1');
+    QTest::newRow("X11 Shift+/") << int(Qt::Key_Question) << shift << 61u << 0x3fu << x11 << 191;
+    QTest::newRow("X11 ISO key") << int(Qt::Key_Less) << 0 << 94u << 0x3cu << x11 << 226;
+    QTest::newRow("X11 letter by layout") << int(Qt::Key_A) << 0 << 24u << 0x61u << x11 << int('A');
+    QTest::newRow("X11 keypad 5") << int(Qt::Key_5) << keypad << 84u << 0xffb5u << x11 << 101;
+    QTest::newRow("X11 F7") << int(Qt::Key_F7) << shift << 73u << 0xffc4u << x11 << 118;
+    // Windows: the native virtual key is the physical key.
+    QTest::newRow("Windows Shift+1") << int(Qt::Key_Exclam) << shift << 2u << 0x31u << win << int('1');
+    QTest::newRow("Windows no native key") << int(Qt::Key_F9) << 0 << 0u << 0u << win << 120;
+}
+
+void TestNavLogic::keyOfEventIsThePhysicalKey()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(uint, scanCode);
+    QFETCH(uint, nativeKey);
+    QFETCH(int, native);
+    QFETCH(int, vk);
+    QCOMPARE(int(zt3nav::virtualKeyOfEvent(qtKey, Qt::KeyboardModifiers(modifiers), scanCode, nativeKey,
+                                           zt3nav::NativeKeys(native))),
+             vk);
 }
 
 void TestNavLogic::captionsFollowShowCaptionAndShowHotKey()

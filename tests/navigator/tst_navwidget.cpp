@@ -68,12 +68,17 @@ private Q_SLOTS:
     void hiddenButtonsDetachedAndKeepState();
     void formDefinitionLaysOutExtraControls();
     void layoutOnResize();
+    void heightFollowsLayoutOnlyWithAutoSize();
     void controlSizeKeepsSizesUntilNextPass();
     void keyEventBecomesClick_data();
     void keyEventBecomesClick();
     void keyReachesFocusedControlUnlessClicked();
+    void physicalKeyMatchesWhateverTheShiftState_data();
+    void physicalKeyMatchesWhateverTheShiftState();
     void resourceGlyphs();
     void imageList();
+    void listGlyphIsDrawnAtItsOwnSize_data();
+    void listGlyphIsDrawnAtItsOwnSize();
     void closeClosesForm();
     void priorRepeatsWhileHeld();
     void refreshReadsTheNavigatorsOwnEnabledFlag_data();
@@ -172,6 +177,39 @@ void TestNavWidget::layoutOnResize()
     QCOMPARE(nav.height(), 70);  // AutoSize off
 }
 
+void TestNavWidget::heightFollowsLayoutOnlyWithAutoSize()
+{
+    QWidget form;
+    auto *box = new QVBoxLayout(&form);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *nav = new TZCoreNavigator(nullptr, &form);
+    nav->setVisibleButtons(TVisibleButtons());
+    box->addWidget(nav);
+    box->addStretch();
+    form.resize(800, 300);
+    form.show();
+    QCOMPARE(nav->height(), 70);
+
+    nav->setAutoSize(true);
+    QCOMPARE(nav->height(), 26);  // ButtonHeight + 1
+    nav->resize(800, 70);
+    QCOMPARE(nav->height(), 26);  // the layout pass owns it
+
+    // Off: the height is the navigator's own again and can be set.
+    nav->setAutoSize(false);
+    QCOMPARE(nav->height(), 26);
+    nav->resize(800, 70);
+    QCOMPARE(nav->height(), 70);
+    nav->setButtonHeight(40);  // a pass, which leaves the height alone
+    QCOMPARE(nav->height(), 70);
+    QCOMPARE(nav->minimumHeight(), 0);
+    QCOMPARE(nav->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // On again: the pass sets it.
+    nav->setAutoSize(true);
+    QCOMPARE(nav->height(), 41);
+}
+
 void TestNavWidget::controlSizeKeepsSizesUntilNextPass()
 {
     TZCoreNavigator nav;
@@ -250,6 +288,48 @@ void TestNavWidget::keyReachesFocusedControlUnlessClicked()
     QCOMPARE(done, IdList{tbbAdd});
 }
 
+void TestNavWidget::physicalKeyMatchesWhateverTheShiftState_data()
+{
+    QTest::addColumn<int>("hotKey");
+    QTest::addColumn<int>("qtKey");  // what the key event carries
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("clicks");
+    const int shift = int(Qt::ShiftModifier), keypad = int(Qt::KeypadModifier);
+    QTest::newRow("Shift+1 carries !") << (0x2000 | '1') << int(Qt::Key_Exclam) << shift << true;
+    QTest::newRow("Shift+0 carries )") << (0x2000 | '0') << int(Qt::Key_ParenRight) << shift << true;
+    QTest::newRow("Shift+/ carries ?") << (0x2000 | 191) << int(Qt::Key_Question) << shift << true;
+    QTest::newRow("Ctrl+Shift+; carries :") << (0x6000 | 186) << int(Qt::Key_Colon) << (shift | int(Qt::ControlModifier)) << true;
+    QTest::newRow("plain / key") << 191 << int(Qt::Key_Slash) << 0 << true;
+    QTest::newRow("1 is not Shift+1") << (0x2000 | '1') << int(Qt::Key_1) << 0 << false;
+    QTest::newRow("keypad 5") << 101 << int(Qt::Key_5) << keypad << true;
+    QTest::newRow("keypad 5 is not 5") << int('5') << int(Qt::Key_5) << keypad << false;
+    QTest::newRow("keypad +") << 107 << int(Qt::Key_Plus) << keypad << true;
+    QTest::newRow("keypad /") << 111 << int(Qt::Key_Slash) << keypad << true;
+    QTest::newRow("keypad Home, NumLock off") << 36 << int(Qt::Key_Home) << keypad << true;
+}
+
+void TestNavWidget::physicalKeyMatchesWhateverTheShiftState()
+{
+    QFETCH(int, hotKey);
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(bool, clicks);
+    KeyPreviewForm form;
+    form.nav->HotKey().setAdd(quint16(hotKey));
+    form.show();
+    form.edit->setFocus();
+    IdList done;
+    form.nav->OnDone = [&](QObject *, TButtonID id) { done << id; };
+    QTest::keyClick(form.edit, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(done, clicks ? IdList{tbbAdd} : IdList{});
+    // The same with native fields as an X server fills them in (key code 10
+    // is the "1" key); offscreen they are not relied on.
+    TZCoreNavigator nav;
+    nav.HotKey().setAdd(quint16(hotKey));
+    const QKeyEvent native(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), 10, 0x21, 0);
+    QCOMPARE(nav.PerformHotKey(&native), clicks);
+}
+
 void TestNavWidget::resourceGlyphs()
 {
     TZCoreNavigator nav;
@@ -297,6 +377,48 @@ void TestNavWidget::imageList()
     TZCoreNavigator fresh;
     fresh.setImages(nullptr);
     QCOMPARE(pictureOf(nav.Buttons(tbbOK), QIcon::Normal), pictureOf(fresh.Buttons(tbbOK), QIcon::Normal));
+}
+
+void TestNavWidget::listGlyphIsDrawnAtItsOwnSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("caption");
+    QTest::newRow("24 by 24 with caption") << QSize(24, 24) << true;
+    QTest::newRow("20 by 12 with caption") << QSize(20, 12) << true;
+    QTest::newRow("12 by 12 alone") << QSize(12, 12) << false;
+    QTest::newRow("16 by 16 with caption") << QSize(16, 16) << true;
+}
+
+void TestNavWidget::listGlyphIsDrawnAtItsOwnSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, caption);
+    TZCoreNavigator nav;
+    nav.setShowCaption(caption);
+    nav.setButtonHeight(40);
+    nav.resize(1400, 90);
+    TZImageList list;
+    const QColor mark(0, 200, 80);
+    for (int id = 0; id < NavButtonCount; ++id) {
+        QPixmap p(16, 16);
+        p.fill(Qt::black);
+        list.add(p);
+    }
+    nav.setImages(&list);
+    QPixmap picture(size);
+    picture.fill(mark);
+    list.replace(tbbOK, picture);  // the change notification draws it again
+
+    QToolButton *ok = nav.Buttons(tbbOK);
+    QCOMPARE(ok->iconSize(), size);
+    // The painted glyph: the box of pixels in the glyph's colour.
+    const QImage shot = ok->grab().toImage();
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == mark)
+                box |= QRect(x, y, 1, 1);
+    QCOMPARE(box.size(), size);
 }
 
 void TestNavWidget::closeClosesForm()

@@ -5,6 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -243,7 +244,7 @@ void TZCoreNavigator::setImages(TZImageList *images)
         FreeNotification(images);
         connect(images, &TZImageList::changed, this, &TZCoreNavigator::imagesChanged);
         for (int i = 0; i < NavButtonCount; ++i)
-            m_buttons[i]->setIcon(QIcon(images->image(i)));
+            setListGlyph(TButtonID(i));
     } else {
         for (int i = 0; i < NavButtonCount; ++i) {
             const QPixmap bmp = glyphBitmap(zt3nav::glyphResource(TButtonID(i)));
@@ -259,8 +260,17 @@ void TZCoreNavigator::imagesChanged()
     if (!m_images || sender() != m_images)
         return;
     for (int i = 0; i < NavButtonCount; ++i)
-        m_buttons[i]->setIcon(QIcon(m_images->image(i)));
+        setListGlyph(TButtonID(i));
     navButtonsChanged();
+}
+
+// Image number id of the list, drawn at its own size.
+void TZCoreNavigator::setListGlyph(TButtonID id)
+{
+    const QPixmap picture = m_images->image(id);
+    m_buttons[id]->setIcon(QIcon(picture));
+    if (!picture.isNull())
+        m_buttons[id]->setIconSize(picture.deviceIndependentSize().toSize());
 }
 
 void TZCoreNavigator::Notification(Component *component, Operation operation)
@@ -282,9 +292,28 @@ bool TZCoreNavigator::PerformHotKey(quint16 key, Qt::KeyboardModifiers shift)
     return m_logic.PerformHotKey(key, shift);
 }
 
+namespace {
+
+zt3nav::NativeKeys nativeKeys()
+{
+    static const zt3nav::NativeKeys native = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("xcb"))
+            return zt3nav::NativeKeys::X11;
+        if (platform == QLatin1String("windows"))
+            return zt3nav::NativeKeys::Windows;
+        return zt3nav::NativeKeys::None;
+    }();
+    return native;
+}
+
+} // namespace
+
 bool TZCoreNavigator::PerformHotKey(const QKeyEvent *event)
 {
-    const quint16 vk = zt3nav::virtualKeyFromQt(event->key());
+    // The physical key: Shift+1 is the "1" key with Shift, not "!".
+    const quint16 vk = zt3nav::virtualKeyOfEvent(event->key(), event->modifiers(), event->nativeScanCode(),
+                                                 event->nativeVirtualKey(), nativeKeys());
     return vk && m_logic.PerformHotKey(vk, event->modifiers());
 }
 
@@ -343,10 +372,18 @@ void TZCoreNavigator::navPlaceExtra(qsizetype index, const QRect &bounds)
         extras[index]->setGeometry(bounds);
 }
 
+// While AutoSize is on the layout pass owns the height: pinned, so that
+// neither a parent layout nor a resize changes it.
 void TZCoreNavigator::navSetHeight(int height)
 {
-    if (height != this->height())
+    if (height != this->height() || minimumHeight() != height || maximumHeight() != height)
         setFixedHeight(height);
+}
+
+void TZCoreNavigator::navReleaseHeight()
+{
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void TZCoreNavigator::navRecreateWindow()

@@ -71,7 +71,8 @@ public:
     void setQueryParam(const QString &p) { m_logic.setQueryParam(p); }
     TZNavHotKey &HotKey() { return m_logic.HotKey(); }
 
-    // Glyph source: an image list (image number id per button) or none
+    // Glyph source: an image list (image number id per button, drawn at its
+    // own size) or none
     // (the fourteen bitmap resources). Always runs, also when unchanged.
     TZImageList *Images() const { return m_images; }
     void setImages(TZImageList *images);
@@ -126,6 +127,7 @@ private:
     void construct();
     void clicked(TButtonID id);
     void imagesChanged();
+    void setListGlyph(TButtonID id);
     void applyButton(TButtonID id);
     void repeatTick();
 
@@ -134,6 +136,7 @@ private:
     QList<QSize> navExtraSizes() const override;
     void navPlaceExtra(qsizetype index, const QRect &bounds) override;
     void navSetHeight(int height) override;
+    void navReleaseHeight() override;
     void navButtonsChanged() override;
     void navRecreateWindow() override;
     bool navEnabled() const override;

@@ -6,6 +6,9 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/X11.h"
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 Application::ExceptionHandler &handler()
@@ -16,6 +19,13 @@ Application::ExceptionHandler &handler()
 
 // An exception of unknown type still reaches the user with a message.
 RVX_DECLARE_EXCEPTION(EUnknownException, Exception)
+
+// The code of an end asked for and not yet carried out by exec().
+std::optional<int> &pendingExit()
+{
+    static std::optional<int> code;
+    return code;
+}
 
 } // namespace
 
@@ -41,6 +51,21 @@ bool Application::notify(QObject *receiver, QEvent *event)
         handleException(receiver, EUnknownException(QStringLiteral("Unknown exception")));
     }
     return false;
+}
+
+void Application::exit(int code)
+{
+    pendingExit() = code;
+    QCoreApplication::exit(code);
+}
+
+int Application::exec()
+{
+    if (const std::optional<int> code = std::exchange(pendingExit(), std::nullopt))
+        return *code;
+    const int code = QApplication::exec();
+    pendingExit().reset();  // carried out by the loop
+    return code;
 }
 
 void Application::setExceptionHandler(ExceptionHandler h)

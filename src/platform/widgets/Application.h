@@ -3,6 +3,9 @@
 // to the installed handler; without one the message goes to an error box
 // (dialogs::show(Kind::Error, ...)). EAbort is passed over silently.
 // On X11 it also makes the registered window messages X11 atoms.
+// exit() and exec() hide QCoreApplication's: an end asked for while the
+// application's event loop does not run yet is kept, and exec() then
+// returns at once instead of running the loop.
 // GUI thread only.
 #pragma once
 
@@ -20,6 +23,16 @@ public:
     ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Ends the application's event loop (and every loop running in it) with
+    // `code`. QCoreApplication::exit only stops a loop that runs, and exec()
+    // clears the request when it starts: asked for before that (while a
+    // start-up step processes events or runs a dialog), the end is
+    // remembered for exec(). Works also when no Application exists.
+    static void exit(int code = 0);
+    // Runs the event loop until exit(); returns the code at once, without
+    // entering the loop, when exit() was called before.
+    static int exec();
 
     // The handler for exceptions nothing else handled; nullptr restores the
     // default (the error box). Works also when no Application exists.

@@ -15,12 +15,16 @@
 namespace x11 {
 namespace {
 
+// The application's own X connection. A program whose application object
+// is a plain QCoreApplication (a command-line tool) has none; qGuiApp would
+// cast it to what it is not.
 xcb_connection_t *appConnection()
 {
 #if QT_CONFIG(xcb)
-    if (!qGuiApp)
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
         return nullptr;
-    if (auto *x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    if (auto *x = app->nativeInterface<QNativeInterface::QX11Application>())
         return x->connection();
 #endif
     return nullptr;
