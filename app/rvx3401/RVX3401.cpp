@@ -28,6 +28,7 @@ int RunEntryProgram(int &argc, char **argv)
     launcher::registerMessages();
     ReadImeSetting();
     entrywindow::installFontSubstitutions();
+    entrywindow::preferUnhintedText();
 
     std::unique_ptr<TFORM_RPT> form;
     std::unique_ptr<TfmBase> second;
