@@ -1,11 +1,12 @@
 #include "RvxTool.h"
 
+#include "FileCheck.h"
+#include "FileDump.h"
+
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
-#include "entry/Validation.h"
 #include "platform/Cp950.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,62 +22,20 @@ const char *const kUsage =
     "       rvxtool write JSON OUT\n"
     "       rvxtool check FILE...\n";
 
-QByteArray quoted(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-QByteArray dumpJson(const EntryModel &form, const QString *error)
-{
-    QByteArray json = "{\n  \"header\": {";
-    const QList<HeaderField *> &fields = form.fields();
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        json += (i ? ",\n    " : "\n    ") + quoted(fields.at(i)->name()) + ": " + quoted(fields.at(i)->value());
-    json += "\n  },\n  \"shown\": {";
-    bool first = true;
-    for (const HeaderField *f : fields) {
-        if (const auto *box = qobject_cast<const CodeBoxField *>(f)) {
-            json += (first ? "\n    " : ",\n    ") + quoted(box->name()) + ": " + quoted(box->shownCode());
-            first = false;
-        }
-    }
-    json += "\n  },\n  \"items\": [";
-    const DetailGrid &grid = form.grid();
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        json += r > 1 ? ",\n    [" : "\n    [";
-        for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-            json += (c > 1 ? ", " : "") + quoted(grid.cell(r, c));
-        json += "]";
-    }
-    json += "\n  ]";
-    if (error)
-        json += ",\n  \"error\": " + quoted(*error);
-    json += "\n}\n";
-    return json;
-}
-
-QStringList loadLines(const QString &path)
-{
-    try {
-        return datafile::decodeLines(datafile::readFile(path));
-    } catch (const Exception &e) {
-        throw EToolError(path + QStringLiteral(": ") + e.message());
-    }
-}
-
 Result dump(const QStringList &args)
 {
     if (args.size() != 1)
         throw EToolError(QString::fromLatin1(kUsage));
-    EntryModel form;
-    const QStringList lines = loadLines(args.at(0));
+    const QString &path = args.at(0);
+    Dump dump;
     try {
-        datafile::readLines(form, lines);
-    } catch (const EFileFormatError &e) {
-        return {1, dumpJson(form, &e.message()), {}};
+        dump = dumpFile(datafile::readFile(path));
+    } catch (const EInOutError &e) {
+        throw EToolError(path + QStringLiteral(": ") + e.message());
+    } catch (const EEncodingError &e) {
+        throw EToolError(path + QStringLiteral(": ") + e.message());
     }
-    return {0, dumpJson(form, nullptr), {}};
+    return {dump.formatError ? 1 : 0, dump.json, {}};
 }
 
 QString textOf(const QJsonValue &value, const QString &where)
@@ -177,22 +136,20 @@ Result check(const QStringList &args)
         throw EToolError(QString::fromLatin1(kUsage));
     Result result;
     for (const QString &path : args) {
-        EntryModel form;
-        QStringList lines;
-        try {
-            lines = loadLines(path);
-        } catch (const EToolError &e) {
-            result.err += "rvxtool: " + e.message().toUtf8() + '\n';
+        // A file that cannot be read or is not CP950 text gets no verdict.
+        const auto refuse = [&](const Exception &e) {
+            result.err += "rvxtool: " + (path + QStringLiteral(": ") + e.message()).toUtf8() + '\n';
             result.exitCode = 2;
-            continue;
-        }
-        QString verdict = QStringLiteral("OK");
+        };
+        QString verdict;
         try {
-            datafile::readLines(form, lines);
-            if (const auto fault = validation::check(form))
-                verdict = fault->message;
-        } catch (const EFileFormatError &e) {
-            verdict = e.message();
+            verdict = checkVerdict(datafile::readFile(path));
+        } catch (const EInOutError &e) {
+            refuse(e);
+            continue;
+        } catch (const EEncodingError &e) {
+            refuse(e);
+            continue;
         }
         result.out += (path + QStringLiteral(": ") + verdict).toUtf8() + '\n';
         if (verdict != QLatin1String("OK") && result.exitCode == 0)

@@ -3,7 +3,9 @@
 // converter alone on the same text (encoding for the writer, decoding for
 // the reader). The goal is at most 3 for both. Writing is the form to the
 // file's bytes, reading the file's bytes to the form (strict decoding, line
-// split, reader).
+// split, reader). BM_Dump is rvxtool dump, the file's bytes to its JSON,
+// against the same decoding floor.
+#include "FileDump.h"
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
 #include "platform/Cp950.h"
@@ -139,12 +141,22 @@ void BM_Read(benchmark::State &state)
         [] { return converterDecode(fileBytes()); });
 }
 
+// rvxtool dump: the file's bytes to the JSON it prints.
+void BM_Dump(benchmark::State &state)
+{
+    againstFloor(
+        state, [] { return 0; }, [](int) { return rvxtool::dumpFile(fileBytes()); },
+        [](int, const rvxtool::Dump &dump) { return !dump.formatError && dump.json.size() > fileBytes().size() / 3; },
+        [] { return converterDecode(fileBytes()); });
+}
+
 } // namespace
 
 BENCHMARK(BM_EncodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond);
 // The two halves of each, to see where the time goes.
 namespace {
 void BM_Write_BuildLines(benchmark::State &state)

@@ -1,7 +1,9 @@
 #include "tst_entryfixture.h"
 
+#include "JsonText.h"
 #include "RvxTool.h"
 #include "entry/DataFile.h"
+#include "entry/Validation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +32,80 @@ QString writeForm(const QTemporaryDir &dir, const QString &name, const FormSetup
     return path;
 }
 
+// A string as Qt's JSON writer writes it: what dump printed when it made a
+// JSON document of each string.
+QByteArray qtQuoted(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// What dump and check give for a file as the whole form the load command
+// makes of it, the way they computed it before reading files a piece at a
+// time: the reference for the piecewise commands.
+struct WholeForm {
+    QByteArray json;
+    bool formatError = false;
+    QString verdict;
+};
+
+WholeForm wholeForm(const QByteArray &bytes)
+{
+    EntryModel form;
+    WholeForm whole;
+    QString error;
+    try {
+        datafile::readLines(form, datafile::decodeLines(bytes));
+        const auto fault = validation::check(form);
+        whole.verdict = fault ? fault->message : QStringLiteral("OK");
+    } catch (const EFileFormatError &e) {
+        whole.formatError = true;
+        whole.verdict = error = e.message();
+    }
+    QByteArray &json = whole.json;
+    json = "{\n  \"header\": {";
+    const QList<HeaderField *> &fields = form.fields();
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        json += (i ? ",\n    " : "\n    ") + qtQuoted(fields.at(i)->name()) + ": " + qtQuoted(fields.at(i)->value());
+    json += "\n  },\n  \"shown\": {";
+    bool first = true;
+    for (const HeaderField *f : fields) {
+        if (const auto *box = qobject_cast<const CodeBoxField *>(f)) {
+            json += (first ? "\n    " : ",\n    ") + qtQuoted(box->name()) + ": " + qtQuoted(box->shownCode());
+            first = false;
+        }
+    }
+    json += "\n  },\n  \"items\": [";
+    const DetailGrid &grid = form.grid();
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        json += r > 1 ? ",\n    [" : "\n    [";
+        for (int c = 1; c < DetailGrid::kColumnCount; ++c)
+            json += (c > 1 ? ", " : "") + qtQuoted(grid.cell(r, c));
+        json += "]";
+    }
+    json += "\n  ]";
+    if (whole.formatError)
+        json += ",\n  \"error\": " + qtQuoted(error);
+    json += "\n}\n";
+    return whole;
+}
+
+// The worked example with `rows` item rows: about 250 bytes a row, so
+// 9000 rows make a file of several pieces.
+QStringList manyItemLines(int rows)
+{
+    EntryModel form;
+    fillExample(form);
+    QList<QStringList> items;
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells = validItem();
+        cells[0] = QString::number(r + 1);
+        items.append(cells);
+    }
+    form.grid().assignItemRows(items);
+    return datafile::buildLines(form);
+}
+
 } // namespace
 
 class tst_RvxTool : public QObject {
@@ -46,6 +122,9 @@ private Q_SLOTS:
     void check_data();
     void check();
     void checkExitCodes();
+    void jsonStringsAsQtWritesThem();
+    void largeFileAsWholeForm_data();
+    void largeFileAsWholeForm();
 };
 
 void tst_RvxTool::writesWorkedExample()
@@ -236,6 +315,94 @@ void tst_RvxTool::checkExitCodes()
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("位元組位置 6")));  // the tool names the byte
     QCOMPARE(rvxtool::run({"check"}).exitCode, 2);
     QCOMPARE(rvxtool::run({"frobnicate"}).exitCode, 2);
+}
+
+// dump's output stays byte for byte what it was with Qt's JSON writer:
+// every UTF-16 unit on its own (controls, quote, backslash, DEL, lone
+// surrogates, the private use area) and in the company of others.
+void tst_RvxTool::jsonStringsAsQtWritesThem()
+{
+    QList<QString> texts;
+    for (char32_t u = 0; u <= 0xFFFF; ++u)
+        texts.append(QString(QChar(char16_t(u))));
+    texts << QString() << QStringLiteral("a\"b\\c\td\r\ne/f") << QStringLiteral("示範 14吋 ***")
+          << QString::fromUcs4(U"\U0001F600x") << (QString(QChar(0xD83D)) + QLatin1Char('x'))
+          << (QLatin1String("x") + QChar(0xDE00) + QChar(0xD83D));
+    for (const QString &text : std::as_const(texts)) {
+        QByteArray written = "prefix";
+        rvxtool::json::appendString(written, text);
+        QCOMPARE(written, "prefix" + qtQuoted(text));
+    }
+}
+
+// A file larger than a piece gives what its whole form gives: the same
+// dump to the byte, the same verdict, the same refusal of bytes that are
+// not CP950 (with their position in the whole file).
+void tst_RvxTool::largeFileAsWholeForm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("verdict");  // of the whole form ("" for a refusal)
+    const QStringList lines = manyItemLines(9000);
+    const qsizetype marker = lines.indexOf(datafile::kMarker);
+    const auto with = [&lines](qsizetype at, const QString &line) {
+        QStringList changed = lines;
+        changed.insert(at, line);
+        return datafile::encodeLines(changed);
+    };
+    const QString notNumber = validation::notNumberMessage(QStringLiteral("項次*"));
+    QTest::newRow("valid") << datafile::encodeLines(lines) << "OK";
+    QTest::newRow("format error in a late piece") << with(8000, QStringLiteral("x[1#@]")) << datafile::kFormatError;
+    QTest::newRow("a late item line that also names a field")
+        << with(8500, QStringLiteral("kind#%9[1#@]項次*[1#@]")) << notNumber;
+    QTest::newRow("second marker in a later piece") << with(6000, datafile::kMarker) << datafile::kFormatError;
+    QStringList tooLong = lines;
+    tooLong[8800].replace(QStringLiteral("847130000010"), QStringLiteral("8471300000101"));
+    QTest::newRow("row fault in a late piece")
+        << datafile::encodeLines(tooLong) << validation::tooLongMessage(QStringLiteral("CCC碼*"), 12);
+    QStringList noRegNo = lines;
+    noRegNo[noRegNo.indexOf(QStringLiteral("appl_regno#%12345678"))] = QStringLiteral("appl_regno#%");
+    QTest::newRow("required field empty") << datafile::encodeLines(noRegNo) << validation::kHeaderMissing;
+    noRegNo.append(QStringLiteral("appl_regno#%1[1#@]項次*[1#@]"));
+    QTest::newRow("required field set by the last line") << datafile::encodeLines(noRegNo) << notNumber;
+    QStringList longLine = lines;
+    longLine[marker + 100].replace(QStringLiteral("***[5#@]"), QString(700000, QChar(0x9577)) + QStringLiteral("[5#@]"));
+    QTest::newRow("a line longer than a piece") << datafile::encodeLines(longLine) << "OK";
+    QByteArray notCp950 = datafile::encodeLines(lines);
+    notCp950.insert(notCp950.size() - 3000, "\x81\x20");
+    QTest::newRow("not CP950 in a late piece") << notCp950 << QString();
+    QTest::newRow("no item line") << datafile::encodeLines(lines.mid(0, marker + 1))
+                                  << validation::emptyCellMessage(QStringLiteral("項次*"));
+}
+
+void tst_RvxTool::largeFileAsWholeForm()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, verdict);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BIG.RVX"));
+    writeAll(path, bytes);
+    const auto dumped = rvxtool::run({"dump", path});
+    const auto checked = rvxtool::run({"check", path});
+    QString encodingError;
+    try {
+        datafile::decodeLines(bytes);
+    } catch (const EEncodingError &e) {
+        encodingError = e.message();
+    }
+    if (verdict.isEmpty()) {
+        QVERIFY(!encodingError.isEmpty());
+        const QByteArray refusal = "rvxtool: " + (path + QStringLiteral(": ") + encodingError).toUtf8() + '\n';
+        QCOMPARE(dumped.exitCode, 2);
+        QCOMPARE(dumped.err, refusal);
+        QCOMPARE(checked.exitCode, 2);
+        QCOMPARE(checked.err, refusal);
+        return;
+    }
+    const WholeForm whole = wholeForm(bytes);
+    QCOMPARE(whole.verdict, verdict);
+    QCOMPARE(dumped.exitCode, whole.formatError ? 1 : 0);
+    QVERIFY(dumped.out == whole.json);  // (QCOMPARE would print megabytes)
+    QCOMPARE(QString::fromUtf8(checked.out), path + QStringLiteral(": ") + whole.verdict + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(tst_RvxTool)
