@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build folder, installs it with
+# apt as a user would, and checks the installed programs: rvxtool checks the
+# worked example, the desktop entry names a program on the PATH, and that
+# program, started as its Exec line says, shows its window.
+#   package-check.sh [BUILD_DIR]     (default: build; needs root or sudo)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+rm -rf "$build/package"
+cpack --config "$build/CPackConfig.cmake" -B "$build/package" -G DEB >/dev/null
+deb=$(ls "$build"/package/rvx-*.deb)
+echo "package: $deb"
+dpkg-deb --field "$deb" Depends
+
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --reinstall "$(realpath "$deb")" >/dev/null
+
+verdict=$(rvxtool check tests/data/entry/example.rvx)
+echo "installed rvxtool: $verdict"
+[ "$verdict" = "tests/data/entry/example.rvx: OK" ]
+
+entry=/usr/share/applications/rvx3401.desktop
+desktop-file-validate "$entry"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+command -v "${exec_line%% *}" >/dev/null
+
+# Started from the menu by a user who cannot write /usr/bin, on an X server
+# of its own: the window shows, and the program ends on its own once it has.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+run=(env HOME="$work" QT_QPA_PLATFORM=xcb RVX_EXIT_AFTER_SHOW=1 $exec_line)
+[ "$(id -u)" -ne 0 ] || run=(runuser -u nobody -- "${run[@]}")
+out=$(timeout 60 sh cmake/xvfb-test.sh "${run[@]}")
+echo "installed rvx3401: $out"
+[[ "$out" == *shown* ]]
+echo "package check passed"
