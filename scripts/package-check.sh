@@ -31,10 +31,21 @@ command -v "${exec_line%% *}" >/dev/null
 # of its own: the window shows, and the program ends on its own once it has.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
 run=(env HOME="$work" QT_QPA_PLATFORM=xcb RVX_EXIT_AFTER_SHOW=1 $exec_line)
-[ "$(id -u)" -ne 0 ] || run=(runuser -u nobody -- "${run[@]}")
-out=$(timeout 60 sh cmake/xvfb-test.sh "${run[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$work"
+  run=(runuser -u nobody -- "${run[@]}")
+fi
+# The first start on a fresh machine also builds the user's font cache.
+out=$(timeout 180 sh cmake/xvfb-test.sh "${run[@]}")
 echo "installed rvx3401: $out"
 [[ "$out" == *shown* ]]
+
+# Started by the launcher (eight parameters): /usr/bin is not the user's to
+# write, so the start entry goes to the user's data folder.
+out=$(timeout 180 sh cmake/xvfb-test.sh "${run[@]}" USER01 PW 王小明 D1 "" RVX3401 復退運進口申請 X8)
+[[ "$out" == *shown* ]]
+log="$work/.local/share/Zantor/Action.Log"
+grep -q "rvx3401" "$log"
+echo "installed rvx3401, launched: start entry in $log"
 echo "package check passed"
