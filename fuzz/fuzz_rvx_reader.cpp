@@ -33,11 +33,11 @@ void readAndWrite(const QStringList &lines)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    readAndWrite(datafile::splitLines(QString::fromLatin1(bytes)));
+    readAndWrite(cp950::splitLines(QString::fromLatin1(bytes)));
 
     QStringList lines;
     try {
-        lines = datafile::decodeLines(bytes);
+        lines = cp950::decodeLines(bytes);
     } catch (const EEncodingError &) {
         try {
             (void)cp950::decode(bytes);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         __builtin_trap();  // refused piecewise, accepted whole
     }
-    if (lines != datafile::splitLines(cp950::decode(bytes)))
+    if (lines != cp950::splitLines(cp950::decode(bytes)))
         __builtin_trap();
     readAndWrite(lines);
     return 0;

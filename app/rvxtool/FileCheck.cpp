@@ -3,6 +3,7 @@
 #include "FilePieces.h"
 
 #include "entry/DataFile.h"
+#include "platform/Cp950.h"
 #include "entry/EntryModel.h"
 #include "entry/Validation.h"
 
@@ -33,7 +34,7 @@ bool isCellFault(const EntryModel &form, const validation::Fault &fault)
         return false;
     const QString header = form.grid().headerText(fault.col);
     return fault.message == validation::emptyCellMessage(header)
-        || fault.message == validation::tooLongMessage(header, validation::columnLimit(fault.col))
+        || fault.message == validation::tooLongMessage(header, validation::columnRule(fault.col).maxBytes)
         || fault.message == validation::notNumberMessage(header);
 }
 
@@ -42,7 +43,7 @@ QString checkWhole(const QByteArray &bytes)
 {
     EntryModel form;
     try {
-        datafile::readLines(form, datafile::decodeLines(bytes));
+        datafile::readLines(form, cp950::decodeLines(bytes));
     } catch (const EFileFormatError &e) {
         return e.message();
     }
@@ -83,7 +84,7 @@ QString checkVerdict(const QByteArray &bytes)
         return *formatError;
 
     // The required header fields depend on the final values alone.
-    if (const auto fault = validation::check(header); fault && fault->message == validation::kHeaderMissing)
+    if (const auto fault = validation::check(header); fault && fault->message == validation::headerMissingMessage())
         return fault->message;
 
     // Second pass: the item rows a piece at a time, in order, under the

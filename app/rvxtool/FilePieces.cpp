@@ -2,27 +2,22 @@
 
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
+#include "platform/Cp950.h"
 
 namespace rvxtool {
 
 bool FilePieces::next(QStringList &lines)
 {
-    const qsizetype size = m_bytes.size();
-    if (m_at >= size)
+    if (m_at >= m_bytes.size())
         return false;
-    qsizetype end = size;
-    if (size - m_at > kPieceBytes) {
-        const qsizetype lf = m_bytes.indexOf('\n', m_at + kPieceBytes - 1);
-        if (lf >= 0)
-            end = lf + 1;
-    }
+    const qsizetype end = cp950::pieceEnd(m_bytes, m_at, kPieceBytes);
     const QByteArray piece = QByteArray::fromRawData(m_bytes.constData() + m_at, end - m_at);
     m_at = end;
     try {
-        lines = datafile::decodeLines(piece);
+        lines = cp950::decodeLines(piece);
     } catch (const EEncodingError &) {
         // Decoding the whole file throws, naming the fault's position in it.
-        datafile::decodeLines(m_bytes);
+        cp950::decodeLines(m_bytes);
         throw;
     }
     return true;

@@ -2,7 +2,7 @@
 // not hold a large file's whole text and form at once. A piece is about a
 // megabyte of the file and ends just after a line feed (which is never
 // part of a two-byte character), so the pieces' lines, one after the
-// other, are the lines datafile::decodeLines gives for the whole file.
+// other, are the lines cp950::decodeLines gives for the whole file.
 #pragma once
 
 #include <QByteArray>

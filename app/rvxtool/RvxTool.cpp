@@ -49,10 +49,12 @@ QString textOf(const QJsonValue &value, const QString &where)
 void checkStorable(const QString &text, const QString &where)
 {
     const qsizetype at = cp950::firstUnencodable(text);
-    if (at >= 0)
+    if (at >= 0) {
+        const QString character = cp950::characterAt(text, at);
         throw EToolError(where + QStringLiteral(": character \"%1\" (U+%2) cannot be stored in CP950")
-                                     .arg(text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1))
-                                     .arg(text.mid(at, 2).toUcs4().value(0), 4, 16, QLatin1Char('0')));
+                                     .arg(character)
+                                     .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0')));
+    }
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
         throw EToolError(where + QStringLiteral(": a line end cannot be stored"));
 }

@@ -133,7 +133,7 @@ void BM_Read(benchmark::State &state)
         state, [] { return std::make_unique<EntryModel>(); },
         [](const std::unique_ptr<EntryModel> &form) {
             // As the load command does: the lines stay in the line buffer.
-            form->lineBuffer().assign(datafile::decodeLines(fileBytes()));
+            form->lineBuffer().assign(cp950::decodeLines(fileBytes()));
             datafile::read(*form);
             return 0;
         },
@@ -177,11 +177,11 @@ void BM_Write_EncodeLines(benchmark::State &state)
 void BM_Read_DecodeLines(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(datafile::decodeLines(fileBytes()));
+        benchmark::DoNotOptimize(cp950::decodeLines(fileBytes()));
 }
 void BM_Read_ReadLines(benchmark::State &state)
 {
-    const QStringList lines = datafile::decodeLines(fileBytes());
+    const QStringList lines = cp950::decodeLines(fileBytes());
     for (auto _ : state) {
         EntryModel form;
         datafile::readLines(form, lines);

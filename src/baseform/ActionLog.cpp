@@ -31,23 +31,6 @@ QString executablePath()
     return args.isEmpty() ? QString() : QFileInfo(args.first()).absoluteFilePath();
 }
 
-// CP950 bytes; a character CP950 cannot hold becomes "?" so the entry survives.
-QByteArray toCp950(const QString &text)
-{
-    if (cp950::canEncode(text))
-        return cp950::encode(text);
-    QString safe;
-    safe.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const QString one = text.mid(i, pair ? 2 : 1);
-        safe += cp950::canEncode(one) ? one : QStringLiteral("?");
-        if (pair)
-            ++i;
-    }
-    return cp950::encode(safe);
-}
-
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -56,25 +39,6 @@ QString quoted(const QString &text)
 bool isComponent(const QObject *sender)
 {
     return Component::from(sender) || sender->isWidgetType() || sender == QCoreApplication::instance();
-}
-
-// Splits at CR, LF or CR LF; a last line without a break counts as a line.
-QList<QByteArray> splitLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(bytes.mid(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines.append(bytes.mid(start));
-    return lines;
 }
 
 // The last lines of an open log: a window of its tail that grows until it
@@ -90,7 +54,7 @@ std::optional<QList<QByteArray>> tailLines(QFile &file)
         const QByteArray tail = file.read(size - start);
         if (tail.size() != size - start)
             return std::nullopt;
-        QList<QByteArray> lines = splitLines(tail);
+        QList<QByteArray> lines = cp950::splitLines(tail);
         if (start == 0)
             return lines;
         if (lines.size() - 1 > ActionLogMaxLines) {
@@ -159,7 +123,8 @@ QByteArray ActionLogLine(const QString &msg)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss "));
     const QString exe = QFileInfo(executablePath()).fileName();
-    return toCp950(stamp + exe + QStringLiteral(" - ") + msg) + "\r\n";
+    // A character CP950 cannot hold becomes "?" so the entry survives.
+    return cp950::encode(cp950::replaceUnencodable(stamp + exe + QStringLiteral(" - ") + msg, u'?')) + "\r\n";
 }
 
 void WriteActionLog(const QString &msg)

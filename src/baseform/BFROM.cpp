@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/X11.h"
+#include "resources/Messages.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -48,7 +49,6 @@ constexpr HotKeySetting BaseHotKeys[] = {
     {tbbHelp, 112},   {tbbClose, 123},
 };
 
-const QString StyleFontName = QStringLiteral("細明體");
 constexpr int StyleFontPoints = 14;
 
 // WM_SETAP on this form. The end of the application comes after the
@@ -183,13 +183,29 @@ bool TfmBase::launched()
 
 void TfmBase::FormCreate()
 {
-    // 1. The launcher's block.
+    openLauncherBlock();
+    createStyleSet();
+    FirstActivatePending = true;
+    ShowModeIndicator = true;
+    bindStyleLinks();
+    copyLaunchParameters();
+    composeCaption();
+    if (!mainForm())
+        firstFormSteps();
+}
+
+void TfmBase::openLauncherBlock()
+{
     SharedBlock = new TSharedMemory(QString::fromLatin1(LauncherBlockName), LauncherBlockSize);
-    // 2.-5. The form's style set with the family's fonts and colours.
+}
+
+// The form's style set with the family's face, colours and size.
+void TfmBase::createStyleSet()
+{
     FormStyleSet = new TStyleSet(nullptr);
     for (TStyleCont *style : FormStyleSet->styles()) {
         QFont font = style->Font();
-        font.setFamily(StyleFontName);
+        font.setFamily(msg(Msg::MingFace));
         style->setFont(font);
     }
     if (!KeepDesignColors) {
@@ -207,24 +223,28 @@ void TfmBase::FormCreate()
             style->setFont(font);
         }
     }
-    // 6.
-    FirstActivatePending = true;
-    ShowModeIndicator = true;
-    // 7.
-    bindStyleLinks();
-    // 8.
+}
+
+void TfmBase::copyLaunchParameters()
+{
     const LaunchParams params;
     QString *const fields[] = {&Param1, &Param2, &Param3, &Param4, &Param5, &Param6, &Param7, &Param8};
     for (int i = 0; i < 8; ++i)
         *fields[i] = params.param(i + 1);
-    // 9.
-    setWindowTitle(Param6 + QLatin1Char(' ') + Param7 + QStringLiteral("      作業人員：") + Param3);
-    // 10. The first form of the program.
-    if (!mainForm()) {
-        if (!Param7.isEmpty())
-            setApplicationTitle(Param7);
-        SetUpServerBroker();
-    }
+}
+
+// Program id, program name and the operator.
+void TfmBase::composeCaption()
+{
+    setWindowTitle(msg(Msg::Caption).arg(Param6, Param7, Param3));
+}
+
+// The first form of the program names the application and sets up the servers.
+void TfmBase::firstFormSteps()
+{
+    if (!Param7.isEmpty())
+        setApplicationTitle(Param7);
+    SetUpServerBroker();
 }
 
 void TfmBase::bindStyleLinks()
@@ -270,8 +290,7 @@ void TfmBase::FormCloseQuery(bool &canClose)
     // Asks only with a bound core that has unsaved changes.
     NavCore *core = NAV ? NAV->logic().Core() : nullptr;
     if (core && core->hasChanges())
-        canClose = ConfirmBox(QStringLiteral("資料尚未儲存,確定結束？"), QMessageBox::Yes | QMessageBox::No)
-                   == QMessageBox::Yes;
+        canClose = ConfirmBox(msg(Msg::CloseUnsaved), dialogs::Yes | dialogs::No) == dialogs::Yes;
 }
 
 void TfmBase::FormDestroy()
@@ -302,9 +321,9 @@ void TfmBase::FormKeyUp(const QKeyEvent *)
 void TfmBase::NAVBeforeActive(QObject *, TButtonID id, bool &)
 {
     if (id == tbbOK)
-        ShowMessageLine(QStringLiteral("資料儲存中"));
+        ShowMessageLine(msg(Msg::Saving));
     else if (id == tbbExecQuery)
-        ShowMessageLine(QStringLiteral("資料查詢中"));
+        ShowMessageLine(msg(Msg::Querying));
 }
 
 void TfmBase::NAVAfterActive(QObject *, TButtonID id)
@@ -313,16 +332,15 @@ void TfmBase::NAVAfterActive(QObject *, TButtonID id)
     switch (id) {
     case tbbOK:
         if (core)
-            ShowMessageLine(core->hasChanges() ? QStringLiteral("資料儲存失敗") : QStringLiteral("資料儲存完成"));
+            ShowMessageLine(msg(core->hasChanges() ? Msg::SaveFailed : Msg::Saved));
         break;
     case tbbEnterQuery:
-        ShowMessageLine(QStringLiteral("請輸入查詢欄位資料"));
+        ShowMessageLine(msg(Msg::EnterQuery));
         break;
     case tbbExecQuery:
         if (core && core->dataSource()) {
             const NavDataSource *data = core->dataSource();
-            ShowMessageLine(data->bof() == data->eof() ? QStringLiteral("查詢無符合條件資料!")
-                                                       : QStringLiteral("查詢結果如下"));
+            ShowMessageLine(msg(data->bof() == data->eof() ? Msg::NoQueryResult : Msg::QueryResult));
         }
         break;
     case tbbPrior:
@@ -350,10 +368,10 @@ void TfmBase::NavDBModeChange(QObject *, TDBMode mode)
         ShowMessageLine(QString());
         break;
     case dmAdd:
-        ShowMessageLine(QStringLiteral("請輸入新增的資料"));
+        ShowMessageLine(msg(Msg::EnterNew));
         break;
     case dmModify:
-        ShowMessageLine(QStringLiteral("請輸入修改的資料"));
+        ShowMessageLine(msg(Msg::EnterChanges));
         break;
     default:
         break;
@@ -367,10 +385,10 @@ void TfmBase::RefreshModeIndicator()
     QString text;
     if (data && data->active()) {
         switch (NAV->DBMode()) {
-        case dmBrowse: text = QStringLiteral("瀏覽"); break;
-        case dmAdd: text = QStringLiteral("新增"); break;
-        case dmModify: text = QStringLiteral("修改"); break;
-        case dmQuery: text = QStringLiteral("查詢"); break;
+        case dmBrowse: text = msg(Msg::ModeBrowse); break;
+        case dmAdd: text = msg(Msg::Add); break;
+        case dmModify: text = msg(Msg::ModeModify); break;
+        case dmQuery: text = msg(Msg::Query); break;
         default: break;
         }
     }
@@ -385,14 +403,14 @@ void TfmBase::ShowMessageLine(const QString &text)
     panMsg->repaint();
 }
 
-dialogs::Answer TfmBase::ConfirmBox(const QString &text, QMessageBox::StandardButtons buttons)
+dialogs::Answer TfmBase::ConfirmBox(const QString &text, dialogs::Buttons buttons)
 {
-    return dialogs::show(dialogs::Kind::Confirmation, text, buttons, this);
+    return dialogs::show(dialogs::Kind::Confirmation, text, buttons);
 }
 
-dialogs::Answer TfmBase::InfoBox(const QString &text, QMessageBox::StandardButtons buttons)
+dialogs::Answer TfmBase::InfoBox(const QString &text, dialogs::Buttons buttons)
 {
-    return dialogs::show(dialogs::Kind::Information, text, buttons, this);
+    return dialogs::show(dialogs::Kind::Information, text, buttons);
 }
 
 void TfmBase::LogAppException(QObject *sender, const std::exception &e)

@@ -41,7 +41,7 @@
 
 #include "navigator/Zt3NavTypes.h"
 #include "platform/Component.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QPointer>
 #include <QString>
@@ -94,8 +94,8 @@ public:
     // it differs from what panMsg shows; an empty text clears the line.
     void ShowMessageLine(const QString &text);
     // Message dialogs of the confirmation (question) and information kinds.
-    dialogs::Answer ConfirmBox(const QString &text, QMessageBox::StandardButtons buttons);
-    dialogs::Answer InfoBox(const QString &text, QMessageBox::StandardButtons buttons);
+    dialogs::Answer ConfirmBox(const QString &text, dialogs::Buttons buttons);
+    dialogs::Answer InfoBox(const QString &text, dialogs::Buttons buttons);
 
     // The application's title (message boxes, task bar): the application
     // name, which QGuiApplication::applicationDisplayName() reports while no
@@ -176,8 +176,14 @@ protected:
 
 private:
     void adoptComponents();
-    void bindStyleLinks();
     void setupNavigator();
+    // The creation steps, in FormCreate's order.
+    void openLauncherBlock();
+    void createStyleSet();
+    void bindStyleLinks();
+    void copyLaunchParameters();
+    void composeCaption();
+    void firstFormSteps();
 
     std::unique_ptr<Ui::fmBase> m_ui;
     bool m_created = false;

@@ -82,30 +82,11 @@ bool HandleSetAp(quint32 message, quint64 wParam, SetApTarget &target)
     return true;
 }
 
-QString clipClassName(const QString &name)
-{
-    if (cp950::byteLength(name) <= MaxClassNameLength)
-        return name;
-    QString clipped;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const qsizetype step = (name.at(i).isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
-        const QString one = name.mid(i, step);
-        const qsizetype length = cp950::byteLength(one);
-        if (bytes + length > MaxClassNameLength)
-            break;
-        clipped += one;
-        bytes += length;
-        i += step - 1;
-    }
-    return clipped;
-}
-
 std::optional<QString> windowClassName(const LaunchParams &params)
 {
     if (!params.isLaunched() || params.param(6).isEmpty())
         return std::nullopt;
-    return clipClassName(params.param(6));
+    return cp950::clipToByteLength(params.param(6), MaxClassNameLength);
 }
 
 } // namespace launcher

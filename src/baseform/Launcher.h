@@ -60,6 +60,5 @@ bool HandleSetAp(quint32 message, quint64 wParam, SetApTarget &target);
 // CP950 bytes (never inside a character); nothing when parameter 6 is
 // empty or the program was not launched (keep the default class name).
 std::optional<QString> windowClassName(const LaunchParams &params);
-QString clipClassName(const QString &name);
 
 } // namespace launcher

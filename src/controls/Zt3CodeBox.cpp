@@ -1,15 +1,12 @@
 #include "controls/Zt3CodeBox.h"
 
+#include "platform/Dialogs.h"
 #include "platform/StringList.h"
-#include "platform/widgets/Dialogs.h"
+#include "resources/Messages.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
-
-namespace {
-const QString kUnknownCode = QStringLiteral("代碼不存在，請重新輸入！");
-} // namespace
 
 TZCodeBox::TZCodeBox(QWidget *parent) : QFrame(parent), Component(this, nullptr)
 {
@@ -240,7 +237,7 @@ void TZCodeBox::EditExit()
     if (text.isEmpty() || !m_edit->isModified() || m_list->ItemValues()->indexOf(text) >= 0)
         return;
     try {
-        dialogs::show(dialogs::Kind::Error, kUnknownCode, QMessageBox::Ok, window());
+        dialogs::show(dialogs::Kind::Error, msg(Msg::UnknownCode));
     } catch (...) {
         FocusRecall::recall(m_edit);
         throw;

@@ -3,7 +3,6 @@
 #include "platform/Cp950.h"
 #include "platform/Exceptions.h"
 #include "platform/Properties.h"
-#include "platform/StringList.h"
 
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -43,26 +42,6 @@ bool isIntegerType(const QMetaProperty &p)
 bool isObjectPointer(const QMetaProperty &p)
 {
     return p.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-// Byte offset (0-based) of each character start, plus the total at the end.
-QList<int> byteOffsets(const QString &text)
-{
-    QList<int> offsets;
-    offsets.reserve(text.size() + 1);
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        offsets.append(bytes);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            offsets.append(bytes);  // the low half starts at the same byte
-            bytes += int(cp950::byteLength(text.mid(i, 2)));
-            ++i;
-        } else {
-            bytes += int(cp950::byteLength(QString(text.at(i))));
-        }
-    }
-    offsets.append(bytes);
-    return offsets;
 }
 
 } // namespace
@@ -217,7 +196,7 @@ EditSelection GetEditSelection(const QLineEdit *edit)
     if (!edit)
         return {};
     const QString text = edit->text();
-    const QList<int> offsets = byteOffsets(text);
+    const QList<qsizetype> offsets = cp950::byteOffsets(text);
     int start = edit->cursorPosition();
     int end = start;
     if (edit->hasSelectedText()) {
@@ -226,13 +205,13 @@ EditSelection GetEditSelection(const QLineEdit *edit)
     }
     start = qBound(0, start, int(text.size()));
     end = qBound(0, end, int(text.size()));
-    return {offsets.at(start), offsets.at(end)};
+    return {int(offsets.at(start)), int(offsets.at(end))};
 }
 
 QString NextListField(const QString &text, int &pos)
 {
-    const QList<int> offsets = byteOffsets(text);
-    const int total = offsets.last();
+    const QList<qsizetype> offsets = cp950::byteOffsets(text);
+    const int total = int(offsets.last());
     if (pos < 1)
         pos = 1;
     if (pos > total) {
@@ -248,32 +227,6 @@ QString NextListField(const QString &text, int &pos)
         pos = total + 1;
         return text.mid(from);
     }
-    pos = offsets.at(stop + 1) + 1;
+    pos = int(offsets.at(stop + 1)) + 1;
     return text.mid(from, stop - from);
-}
-
-QString NormalizeFieldList(const QString &text)
-{
-    QStringList fields;
-    const int total = int(cp950::byteLength(text));
-    int pos = 1;
-    while (pos <= total) {
-        const QString field = NextListField(text, pos);
-        if (!field.isEmpty())
-            fields.append(field);
-    }
-    return fields.join(QLatin1Char(';'));
-}
-
-void SplitFieldList(const QString &text, StringList &list)
-{
-    StringList::UpdateGuard guard(list);
-    list.clear();
-    const int total = int(cp950::byteLength(text));
-    int pos = 1;
-    while (pos <= total) {
-        const QString field = NextListField(text, pos);
-        if (!field.isEmpty())
-            list.append(field);
-    }
 }

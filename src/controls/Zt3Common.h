@@ -4,6 +4,8 @@
 // selection of an edit. GUI thread only.
 #pragma once
 
+#include "platform/FieldLists.h"
+
 #include <QFont>
 #include <QString>
 #include <QVariant>
@@ -11,7 +13,6 @@
 class QLineEdit;
 class QObject;
 class QWidget;
-class StringList;
 
 // Input-method modes, as the platform enumerates them.
 enum TImeMode {
@@ -62,7 +63,7 @@ EditSelection GetEditSelection(const QLineEdit *edit);
 // to the next ";" or the end (it may be empty); `pos` moves past that ";",
 // or one past the end of the text.
 QString NextListField(const QString &text, int &pos);
-// The list without empty fields (blanks are kept as written).
-QString NormalizeFieldList(const QString &text);
-// Fills the list with the non-empty fields, one notification at the end.
-void SplitFieldList(const QString &text, StringList &list);
+// The list without empty fields, and the list's non-empty fields into a
+// string list: the data core's own operations, shared.
+using fieldlist::NormalizeFieldList;
+using fieldlist::SplitFieldList;

@@ -9,41 +9,6 @@
 #include <QValidator>
 #include <QWheelEvent>
 
-// --- FocusRecall
-
-int FocusRecall::s_depth = 0;
-
-void FocusRecall::recall(QWidget *control)
-{
-    if (!control || !control->isVisible() || !control->isEnabled())
-        return;
-    ++s_depth;
-    control->setFocus(Qt::OtherFocusReason);
-    --s_depth;
-}
-
-bool FocusRecall::isLeaving(Qt::FocusReason reason)
-{
-    switch (reason) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-        return !active();
-    default:
-        return false;
-    }
-}
-
-void unbindRemovedSet(TStyleLink *link, Component *component, Component::Operation operation)
-{
-    if (operation != Component::opRemove || !link || !link->StyleSet())
-        return;
-    if (static_cast<Component *>(link->StyleSet()) == component)
-        link->setStyleSet(nullptr);
-}
-
 namespace {
 
 // The edit's letter case and its byte limit, for typed and pasted text alike.
@@ -76,11 +41,6 @@ private:
     qsizetype m_currentBytes = 0;  // the text as it stands before a change
 };
 
-bool isEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 // A key whose text a drop-down list searches its items for; Escape, Enter
 // and other control characters are not.
 bool typesSearchText(const QKeyEvent *event)
@@ -89,21 +49,16 @@ bool typesSearchText(const QKeyEvent *event)
     return !text.isEmpty() && text.at(0).isPrint();
 }
 
-void applyImeMode(QWidget *widget, int mode)
-{
-    widget->setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable && mode != imClose);
-}
-
 } // namespace
 
 // --- TZCustomEdit
 
-TZCustomEdit::TZCustomEdit(QWidget *parent) : QLineEdit(parent), Component(this, nullptr)
+TZCustomEdit::TZCustomEdit(QWidget *parent) : InputControl(nullptr, parent)
 {
     init();
 }
 
-TZCustomEdit::TZCustomEdit(Component *owner, QWidget *parent) : QLineEdit(parent), Component(this, owner)
+TZCustomEdit::TZCustomEdit(Component *owner, QWidget *parent) : InputControl(owner, parent)
 {
     init();
 }
@@ -117,39 +72,11 @@ void TZCustomEdit::init()
     });
 }
 
-void TZCustomEdit::setColor(TColor color)
-{
-    m_color = color;
-    applyBackgroundColor(this, color);
-}
-
 void TZCustomEdit::setMaxLength(int length)
 {
     // The byte limit lives in EditRules; Qt's character limit would also cut
     // text set by the program.
     m_maxLength = qMax(0, length);
-}
-
-void TZCustomEdit::setImeMode(int mode)
-{
-    m_imeMode = mode;
-    applyImeMode(this, mode);
-}
-
-bool TZCustomEdit::DoValid()
-{
-    bool canLeave = true;
-    if (OnValid)
-        OnValid(this, canLeave);
-    return canLeave;
-}
-
-void TZCustomEdit::Loaded()
-{
-    if (m_useDefaultIme) {
-        setImeMode(DefaultImeMode());
-        setImeName(DefaultImeName());
-    }
 }
 
 bool TZCustomEdit::event(QEvent *event)
@@ -174,17 +101,12 @@ bool TZCustomEdit::event(QEvent *event)
 
 void TZCustomEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_tabOnEnter) {
-        if (isEnter(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            event->accept();
-            StepFocus(this, false);
-            return;
-        }
-        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-            event->accept();
-            StepFocus(this, event->key() == Qt::Key_Up);
-            return;
-        }
+    if (stepOnEnter(event))
+        return;
+    if (TabOnEnter() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        event->accept();
+        StepFocus(this, event->key() == Qt::Key_Up);
+        return;
     }
     const bool character = !event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!m_autoSkip || !character) {
@@ -217,13 +139,6 @@ template <typename Process> void TZCustomEdit::typeWithAutoSkip(Process process)
         StepFocus(this, false);
 }
 
-void TZCustomEdit::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    if (OnEnter && FocusRecall::isLeaving(event->reason()))
-        OnEnter(this);
-}
-
 void TZCustomEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
@@ -242,43 +157,18 @@ void TZCustomEdit::leave()
             setModified(modified);
         }
     }
-    if (isDesigning() || isDestroying() || DoValid()) {
-        if (OnExit)
-            OnExit(this);
-        return;
-    }
-    FocusRecall::recall(this);
+    exitOrStay();
 }
 
-// --- TZCoreEdit
-
-TZCoreEdit::TZCoreEdit(QWidget *parent) : TZCustomEdit(parent), m_styleLink(std::make_unique<TStyleLink>(this)) {}
-
-TZCoreEdit::TZCoreEdit(Component *owner, QWidget *parent)
-    : TZCustomEdit(owner, parent), m_styleLink(std::make_unique<TStyleLink>(this))
-{
-}
-
-TZCoreEdit::~TZCoreEdit()
-{
-    Destroying();
-    m_styleLink.reset();
-}
-
-void TZCoreEdit::Notification(Component *component, Operation operation)
-{
-    TZCustomEdit::Notification(component, operation);
-    unbindRemovedSet(m_styleLink.get(), component, operation);
-}
 
 // --- TZCustomComboBox
 
-TZCustomComboBox::TZCustomComboBox(QWidget *parent) : QComboBox(parent), Component(this, nullptr)
+TZCustomComboBox::TZCustomComboBox(QWidget *parent) : InputControl(nullptr, parent)
 {
     init();
 }
 
-TZCustomComboBox::TZCustomComboBox(Component *owner, QWidget *parent) : QComboBox(parent), Component(this, owner)
+TZCustomComboBox::TZCustomComboBox(Component *owner, QWidget *parent) : InputControl(owner, parent)
 {
     init();
 }
@@ -296,18 +186,6 @@ void TZCustomComboBox::init()
         if (lineEdit() && lineEdit()->isModified() && OnChange)
             OnChange(this);
     });
-}
-
-void TZCustomComboBox::setColor(TColor color)
-{
-    m_color = color;
-    applyBackgroundColor(this, color);
-}
-
-void TZCustomComboBox::setImeMode(int mode)
-{
-    m_imeMode = mode;
-    applyImeMode(this, mode);
 }
 
 QString TZCustomComboBox::SelectedValue() const
@@ -335,14 +213,6 @@ void TZCustomComboBox::ApplyReadOnly(bool on)
         lineEdit()->setReadOnly(on);
 }
 
-bool TZCustomComboBox::DoValid()
-{
-    bool canLeave = true;
-    if (OnValid)
-        OnValid(this, canLeave);
-    return canLeave;
-}
-
 void TZCustomComboBox::showPopup()
 {
     if (m_isReadOnly)
@@ -350,14 +220,6 @@ void TZCustomComboBox::showPopup()
     if (OnDropDown)
         OnDropDown(this);
     QComboBox::showPopup();
-}
-
-void TZCustomComboBox::Loaded()
-{
-    if (m_useDefaultIme) {
-        setImeMode(DefaultImeMode());
-        setImeName(DefaultImeName());
-    }
 }
 
 bool TZCustomComboBox::event(QEvent *event)
@@ -372,12 +234,9 @@ bool TZCustomComboBox::event(QEvent *event)
 void TZCustomComboBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (m_tabOnEnter) {
-        if (isEnter(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            event->accept();
-            StepFocus(this, false);
-            return;
-        }
+    if (stepOnEnter(event))
+        return;
+    if (TabOnEnter()) {
         const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
         if ((key == Qt::Key_Up || key == Qt::Key_Down) && plain && isEditable()) {
             event->accept();
@@ -414,46 +273,10 @@ void TZCustomComboBox::changeEvent(QEvent *event)
         EnabledChanged();
 }
 
-void TZCustomComboBox::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    if (OnEnter && FocusRecall::isLeaving(event->reason()))
-        OnEnter(this);
-}
-
 void TZCustomComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (!FocusRecall::isLeaving(event->reason()))
-        return;
-    if (isDesigning() || isDestroying() || DoValid()) {
-        if (OnExit)
-            OnExit(this);
-        return;
-    }
-    FocusRecall::recall(this);
+    if (FocusRecall::isLeaving(event->reason()))
+        exitOrStay();
 }
 
-// --- TZCoreComboBox
-
-TZCoreComboBox::TZCoreComboBox(QWidget *parent)
-    : TZCustomComboBox(parent), m_styleLink(std::make_unique<TStyleLink>(this))
-{
-}
-
-TZCoreComboBox::TZCoreComboBox(Component *owner, QWidget *parent)
-    : TZCustomComboBox(owner, parent), m_styleLink(std::make_unique<TStyleLink>(this))
-{
-}
-
-TZCoreComboBox::~TZCoreComboBox()
-{
-    Destroying();
-    m_styleLink.reset();
-}
-
-void TZCoreComboBox::Notification(Component *component, Operation operation)
-{
-    TZCustomComboBox::Notification(component, operation);
-    unbindRemovedSet(m_styleLink.get(), component, operation);
-}

@@ -2,12 +2,11 @@
 // published). GUI thread only.
 #pragma once
 
+#include "controls/StyleLinked.h"
 #include "controls/Zt3StyleSet.h"
 #include "platform/Component.h"
 
 #include <QLabel>
-
-#include <memory>
 
 class TZCustomLabel : public QLabel, public Component {
     Q_OBJECT
@@ -28,27 +27,15 @@ private:
     bool m_transparent = false;
 };
 
-class TZCoreLabel : public TZCustomLabel {
+class TZCoreLabel : public StyleLinked<TZCustomLabel> {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
 public:
-    explicit TZCoreLabel(QWidget *parent = nullptr);
-    TZCoreLabel(Component *owner, QWidget *parent);
-    ~TZCoreLabel() override;
-
-    TStyleLink *StyleLink() const { return m_styleLink.get(); }
-    void setStyleLink(TStyleLink *link) { m_styleLink->Assign(link); }
-
-protected:
-    void Notification(Component *component, Operation operation) override;
-
-private:
-    std::unique_ptr<TStyleLink> m_styleLink;
+    using StyleLinked::StyleLinked;
 };
 
 class TZLabel : public TZCoreLabel {
     Q_OBJECT
 public:
-    explicit TZLabel(QWidget *parent = nullptr) : TZCoreLabel(parent) {}
-    TZLabel(Component *owner, QWidget *parent) : TZCoreLabel(owner, parent) {}
+    using TZCoreLabel::TZCoreLabel;
 };

@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include "platform/Colors.h"
 #include "platform/Component.h"
 
 #include <QColor>
@@ -13,21 +14,6 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
-
-// Colours are 32-bit values: 0x00BBGGRR for a fixed colour, 0x80000000 plus
-// the index of a system colour for one that follows the system palette.
-using TColor = quint32;
-inline constexpr TColor clWindow = 0x80000005;
-inline constexpr TColor clBtnFace = 0x8000000F;
-inline constexpr TColor clInfoBk = 0x80000018;
-inline constexpr TColor clWindowText = 0x80000008;
-inline constexpr TColor clYellow = 0x0000FFFF;
-inline constexpr TColor clAqua = 0x00FFFF00;
-inline constexpr TColor clLime = 0x0000FF00;
-inline constexpr TColor clSilver = 0x00C0C0C0;
-inline constexpr TColor clBlack = 0x00000000;
-inline constexpr TColor clWhite = 0x00FFFFFF;
-inline constexpr TColor clSystemColor = 0x80000000;
 
 // The palette role that stands for a system colour index (clWindow -> Base,
 // clBtnFace -> Button, clInfoBk -> ToolTipBase, ...); Window for an index

@@ -2,6 +2,7 @@
 
 #include "entry/EntryModel.h"
 #include "platform/Cp950.h"
+#include "resources/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,44 +10,49 @@
 #include <QSaveFile>
 #include <QStringView>
 
-#include <cstring>
+#include <algorithm>
 
 namespace datafile {
 namespace {
 
+// The tags "[k#@]" that stand twice behind cell k of an item line, made
+// once for the ten columns and some more.
 const QStringList &tags()
 {
-    static const QStringList cached = [] {
+    static const QStringList made = [] {
         QStringList list;
-        for (int i = 0; i <= 64; ++i)
-            list.append(QStringLiteral("[%1#@]").arg(i));
+        for (int k = 0; k <= 64; ++k)
+            list.append(QStringLiteral("[%1#@]").arg(k));
         return list;
     }();
-    return cached;
+    return made;
 }
 
 QString tag(int k)
 {
-    return k >= 0 && k < tags().size() ? tags().at(k) : QStringLiteral("[%1#@]").arg(k);
+    return k < tags().size() ? tags().at(k) : QStringLiteral("[%1#@]").arg(k);
 }
 
+// Copies `s` to `p` and moves `p` past it.
 void put(QChar *&p, const QString &s)
 {
-    memcpy(static_cast<void *>(p), s.constData(), size_t(s.size()) * sizeof(QChar));
+    std::copy(s.begin(), s.end(), p);
     p += s.size();
 }
 
+// Built in place at its final size: forty appends per line would cost the
+// writer twice its time.
 QString itemLine(const QStringList &cells, const QStringList &headers, const QString &emptyMark)
 {
+    const auto cell = [&](int c) -> const QString & { return cells.at(c).isEmpty() ? emptyMark : cells.at(c); };
     const QStringList &t = tags();
     qsizetype size = 0;
     for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-        size += (cells.at(c).isEmpty() ? emptyMark.size() : cells.at(c).size()) + 2 * t.at(c).size()
-            + headers.at(c).size();
+        size += cell(c).size() + 2 * t.at(c).size() + headers.at(c).size();
     QString line(size, Qt::Uninitialized);
     QChar *p = line.data();
     for (int c = 1; c < DetailGrid::kColumnCount; ++c) {
-        put(p, cells.at(c).isEmpty() ? emptyMark : cells.at(c));
+        put(p, cell(c));
         put(p, t.at(c));
         put(p, headers.at(c));
         put(p, t.at(c));
@@ -54,7 +60,8 @@ QString itemLine(const QStringList &cells, const QStringList &headers, const QSt
     return line;
 }
 
-// First occurrence of `tag` ("[k#@]") in `text`, or -1.
+// First occurrence of `tag` ("[k#@]") in `text`, or -1. A scan for "["
+// and a comparison there is quicker than a general search for the tag.
 qsizetype findTag(QStringView text, QStringView tag)
 {
     for (qsizetype from = 0;;) {
@@ -63,24 +70,6 @@ qsizetype findTag(QStringView text, QStringView tag)
             return -1;
         if (text.mid(at, tag.size()) == tag)
             return at;
-        from = at + 1;
-    }
-}
-
-// First occurrence of `needle` in `text`, or -1. Searches for the needle's
-// last character first: in item lines the separator's "%" is rare while
-// its "#" stands in every tag.
-qsizetype findLast(QStringView text, QStringView needle)
-{
-    if (needle.isEmpty())
-        return 0;
-    const qsizetype back = needle.size() - 1;
-    for (qsizetype from = back;;) {
-        const qsizetype at = text.indexOf(needle.at(back), from);
-        if (at < 0)
-            return -1;
-        if (text.mid(at - back, needle.size()) == needle)
-            return at - back;
         from = at + 1;
     }
 }
@@ -95,21 +84,15 @@ struct Columns {
     {
         for (int c = 0; c < DetailGrid::kColumnCount; ++c) {
             headers.append(grid.headerText(c));
-            int first = c;
-            for (int e = 1; e < c; ++e) {
-                if (headers.at(e) == headers.at(c)) {
-                    first = e;
-                    break;
-                }
-            }
-            firstSame.append(first);
+            firstSame.append(c == 0 ? 0 : int(headers.indexOf(headers.at(c), 1)));
         }
     }
 
     // The first column 1..10 whose header equals `header`, or -1.
     int find(QStringView header, int k) const
     {
-        // The writer puts tag k on column k: try that column first.
+        // The writer puts cell k in column k: that column is tried first,
+        // which spares most comparisons.
         if (k >= 1 && k < headers.size() && headers.at(k) == header)
             return firstSame.at(k);
         for (int c = 1; c < headers.size(); ++c)
@@ -123,20 +106,18 @@ struct Columns {
 // EFileFormatError when a tag is missing; cells read before stay.
 void readItemLine(QStringView line, const Columns &columns, const QString &emptyMark, QStringList &cells)
 {
-    const QStringList &known = tags();
     QStringView rest = line;
     int k = 0;
     while (!rest.isEmpty()) {
-        ++k;
-        const QString t = k < known.size() ? known.at(k) : tag(k);
+        const QString t = tag(++k);
         const qsizetype first = findTag(rest, t);
         if (first < 0)
-            throw EFileFormatError(kFormatError);
+            throw EFileFormatError(msg(Msg::FormatError));
         const QStringView value = rest.left(first);
         const QStringView tail = rest.mid(first + t.size());
         const qsizetype second = findTag(tail, t);
         if (second < 0)
-            throw EFileFormatError(kFormatError);
+            throw EFileFormatError(msg(Msg::FormatError));
         const QStringView header = tail.left(second);
         // A cell whose header names no column is skipped whole, so its text
         // never leaks into the next cell.
@@ -152,18 +133,18 @@ void readItemLine(QStringView line, const Columns &columns, const QString &empty
 QStringList buildLines(const EntryModel &form)
 {
     QStringList lines;
-    const int headerLines = qMax(form.HeaderLineCount, 0);
+    const int headerLines = kHeaderLineCount;
     const DetailGrid &grid = form.grid();
     lines.reserve(headerLines + grid.rowCount());
     for (int i = 0; i < headerLines; ++i)
         lines.append(QString());
     for (const HeaderField *f : form.fields())
         if (f->tabOrder() >= 0 && f->tabOrder() < headerLines)
-            lines[f->tabOrder()] = f->name() + form.FieldSeparator + f->value();
+            lines[f->tabOrder()] = f->name() + kFieldSeparator + f->value();
     lines.append(kMarker);
     const QStringList &headers = grid.rowData(0);
     for (int r = 1; r < grid.rowCount(); ++r)
-        lines.append(itemLine(grid.rowData(r), headers, form.EmptyCellMark));
+        lines.append(itemLine(grid.rowData(r), headers, kEmptyCellMark));
     return lines;
 }
 
@@ -184,14 +165,14 @@ void readLines(EntryModel &form, const QStringList &lines)
     // Only a separator within the first longestName characters can follow a
     // field name; a later first one names no field, so no line is searched
     // beyond that.
-    const qsizetype window = longestName + form.FieldSeparator.size();
+    const qsizetype window = longestName + kFieldSeparator.size();
     QHash<HeaderField *, QString> found;
     for (const QString &line : lines) {
-        const qsizetype at = findLast(QStringView(line).left(window), form.FieldSeparator);
+        const qsizetype at = QStringView(line).left(window).indexOf(kFieldSeparator);
         if (at < 0)
             continue;
         if (HeaderField *f = byName.value(line.left(at)))
-            found.insert(f, line.mid(at + form.FieldSeparator.size()));
+            found.insert(f, line.mid(at + kFieldSeparator.size()));
     }
     for (HeaderField *f : form.fields()) {
         const auto it = found.constFind(f);
@@ -215,7 +196,7 @@ void readLines(EntryModel &form, const QStringList &lines)
         for (qsizetype j = d + 1; j < m; ++j) {
             QStringList &cells = rows[j - d - 1];
             cells.resize(DetailGrid::kColumnCount);
-            readItemLine(lines.at(j), columns, form.EmptyCellMark, cells);
+            readItemLine(lines.at(j), columns, kEmptyCellMark, cells);
         }
     } catch (const EFileFormatError &) {
         grid.assignRows(std::move(rows));
@@ -234,49 +215,39 @@ QByteArray encodeLines(const QStringList &lines)
     return cp950::encodeLines(lines, u"\r\n");
 }
 
-QStringList splitLines(const QString &text)
-{
-    return cp950::splitLines(text);
-}
-
-QStringList decodeLines(const QByteArray &bytes)
-{
-    return cp950::decodeLines(bytes);
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("無法讀取檔案「%1」：%2").arg(path, file.errorString()));
+        throw EInOutError(msg(Msg::CannotRead).arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("無法讀取檔案「%1」：%2").arg(path, file.errorString()));
+        throw EInOutError(msg(Msg::CannotRead).arg(path, file.errorString()));
     return bytes;
 }
 
 QString notDataFileMessage(const QString &path)
 {
-    return QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔").arg(path);
+    return msg(Msg::CannotRead).arg(path, msg(Msg::NotDataFile));
 }
 
 void writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     if (info.exists() && (!info.isFile() || !info.isWritable()))
-        throw EInOutError(QStringLiteral("無法寫入檔案「%1」：檔案唯讀或不是一般檔案").arg(path));
+        throw EInOutError(msg(Msg::CannotWrite).arg(path, msg(Msg::NotWritableFile)));
     QSaveFile file(path);
     // Unbuffered: a buffered flush can lose a short write (a full disk, a
     // size limit) without reporting it, and commit would then move a
     // truncated file into place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EInOutError(QStringLiteral("無法寫入檔案「%1」：%2").arg(path, file.errorString()));
+        throw EInOutError(msg(Msg::CannotWrite).arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        throw EInOutError(QStringLiteral("無法寫入檔案「%1」：寫入不完整（磁碟已滿或無法寫入）").arg(path));
+        throw EInOutError(msg(Msg::CannotWrite).arg(path, msg(Msg::WriteIncomplete)));
     }
     if (!file.commit())
-        throw EInOutError(QStringLiteral("無法寫入檔案「%1」：%2").arg(path, file.errorString()));
+        throw EInOutError(msg(Msg::CannotWrite).arg(path, file.errorString()));
 }
 
 } // namespace datafile

@@ -11,15 +11,21 @@
 
 class EntryModel;
 
-// The reader stopped at a malformed item line ("輸入格式錯誤!!").
+// The reader stopped at a malformed item line (Msg::FormatError).
 RVX_DECLARE_EXCEPTION(EFileFormatError, Exception)
 
 namespace datafile {
 
-inline const QString kMarker = QStringLiteral("#DETAIL1#");
-inline const QString kFormatError = QStringLiteral("輸入格式錯誤!!");
+// The format's own constants (their texts are string literals: no field
+// of the form holds or changes them).
+inline constexpr int kHeaderLineCount = 17;                    // one per tab position 0..16
+inline const QString kFieldSeparator = QStringLiteral("#%");   // between a field's name and value
+inline const QString kMarker = QStringLiteral("#DETAIL1#");    // after the header lines
+inline const QString kEmptyCellMark = QStringLiteral("***");   // an empty item cell
+inline const QString kExtension = QStringLiteral(".RVX");
+inline const QString kDefaultName = QStringLiteral("TWRVX000");  // without the extension
 
-// The file's lines for the form: HeaderLineCount header lines by tab
+// The file's lines for the form: kHeaderLineCount header lines by tab
 // position, the marker, one tagged line per item row. Changes nothing.
 QStringList buildLines(const EntryModel &form);
 // buildLines into the form's line buffer (replacing what it held).
@@ -37,11 +43,8 @@ void read(EntryModel &form);
 // EEncodingError (nothing produced) when a line holds a character CP950
 // cannot hold.
 QByteArray encodeLines(const QStringList &lines);
-// Decodes CP950 bytes (EEncodingError with the byte offset otherwise) and
-// splits at CR LF, CR or LF; no empty line after a final line end.
-QStringList decodeLines(const QByteArray &bytes);
-// Splits text at CR LF, CR or LF (no empty last line after a final end).
-QStringList splitLines(const QString &text);
+// A file's bytes become its lines with cp950::decodeLines: the reader
+// takes CR LF, CR or LF as a line end.
 
 // Reads a whole file (EInOutError when it cannot be read).
 QByteArray readFile(const QString &path);

@@ -1,6 +1,7 @@
 #include "DetailGrid.h"
 
 #include "platform/Exceptions.h"
+#include "resources/Messages.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ QString DetailGrid::cell(int row, int col) const
 void DetailGrid::setCell(int row, int col, const QString &text)
 {
     if (row < 0 || row >= m_rows.size() || col < 0 || col >= kColumnCount)
-        throw EListError(QStringLiteral("表格位置超出範圍 (%1, %2)").arg(row).arg(col));
+        throw EListError(msg(Msg::CellOutOfRange).arg(QString::number(row), QString::number(col)));
     QString &target = m_rows[row][col];
     if (target == text)
         return;
@@ -92,7 +93,7 @@ QStringList DetailGrid::itemCells(int row) const
 void DetailGrid::setItemCells(int row, const QStringList &cells)
 {
     if (row < kFixedRows || row >= m_rows.size())
-        throw EListError(QStringLiteral("表格列超出範圍 (%1)").arg(row));
+        throw EListError(msg(Msg::RowOutOfRange).arg(row));
     m_rows[row] = paddedRow(cells);
     Q_EMIT dataChanged(index(row, 0), index(row, kColumnCount - 1), {Qt::DisplayRole, Qt::EditRole});
 }

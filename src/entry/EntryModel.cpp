@@ -4,17 +4,19 @@ namespace {
 
 using Design = HeaderField::Design;
 
-Design masked(const char *name, int tab, const QString &caption, const char *mask, int maxLength, int tag = 0,
-              FieldColour colour = FieldColour::Window, bool visible = true)
+enum Need { Optional, Required };
+
+// A required field is designed in aqua, the colour that asks the user to fill it.
+Design masked(const char *name, int tab, const QString &caption, const char *mask, int maxLength,
+              Need need = Optional, bool visible = true)
 {
     return Design{QString::fromLatin1(name), FieldKind::MaskedEdit, tab, caption, QString::fromLatin1(mask),
-                  maxLength, tag, colour, visible};
+                  maxLength, need == Required, need == Required ? clAqua : clWindow, visible};
 }
 
 Design codeDesign(const char *name, int tab, const QString &caption)
 {
-    return Design{QString::fromLatin1(name), FieldKind::CodeBox, tab, caption, QString(), -1, 0, FieldColour::Aqua,
-                  true};
+    return Design{QString::fromLatin1(name), FieldKind::CodeBox, tab, caption, QString(), -1, false, clAqua, true};
 }
 
 } // namespace
@@ -30,12 +32,12 @@ EntryModel::EntryModel(QObject *parent)
     m_fields = QList<HeaderField *>{
         new CodeBoxField(codeDesign("kind", 0, QStringLiteral("類別")), {QStringLiteral("1"), QStringLiteral("2")},
                          {QStringLiteral("國貨"), QStringLiteral("洋貨")}, this),
-        new MaskedField(masked("imp_appl_cust", 1, QStringLiteral("進口報單號碼"), declaration, 20, 1, FieldColour::Aqua), this),
+        new MaskedField(masked("imp_appl_cust", 1, QStringLiteral("進口報單號碼"), declaration, 20, Required), this),
         new MaskedField(masked("middle_no", 2, QStringLiteral("媒体申報代號"), code10, 10), this),
         new MaskedField(masked("applno_trov", 3, QStringLiteral("原合格證號"), "9a9a9999999-99-9;0;", 16), this),
-        new MaskedField(masked("exp_appl_cust", 4, QStringLiteral("原出口報單號碼"), declaration, 20, 0,
-                               FieldColour::Window, false), this),
-        new MaskedField(masked("appl_regno", 5, QStringLiteral("申請人代號"), code10, 10, 1, FieldColour::Aqua), this),
+        new MaskedField(masked("exp_appl_cust", 4, QStringLiteral("原出口報單號碼"), declaration, 20, Optional, false),
+                        this),
+        new MaskedField(masked("appl_regno", 5, QStringLiteral("申請人代號"), code10, 10, Required), this),
         new MaskedField(masked("appl_name", 6, QStringLiteral("申請人名稱"), "", 0), this),
         new MaskedField(masked("appl_c_address", 7, QStringLiteral("申請人地址中"), "", 120), this),
         new MaskedField(masked("appl_e_address", 8, QStringLiteral("英"), "", 120), this),

@@ -1,5 +1,5 @@
 // rvx_entry: the entry form's model (header fields, code lists, detail
-// grid, constants, line buffer), the application data file's writer and
+// grid, line buffer), the application data file's writer and
 // reader, and the entry commands, all without a window (QtCore only).
 // EntryModel is the root: it owns everything below it. GUI thread only.
 #pragma once
@@ -17,12 +17,6 @@ public:
     // Creates the seventeen header fields in the form's component order,
     // the grid (header row + one empty item row) and an empty line buffer.
     explicit EntryModel(QObject *parent = nullptr);
-
-    // Constants of the form (set again by the window's FormCreate).
-    int HeaderLineCount = 17;
-    QString FieldSeparator = QStringLiteral("#%");
-    QString RequiredMark = QStringLiteral("*");
-    QString EmptyCellMark = QStringLiteral("***");
 
     // Header fields in component order (kind, imp_appl_cust, ..., goods_st_addr).
     const QList<HeaderField *> &fields() const { return m_fields; }

@@ -7,11 +7,6 @@ HeaderField::HeaderField(Design design, QObject *parent) : QObject(parent), m_de
     setObjectName(m_design.name);
 }
 
-quint32 HeaderField::colourValue() const
-{
-    return m_design.colour == FieldColour::Aqua ? 0x00FFFF00u : 0x80000005u;
-}
-
 MaskedField::MaskedField(Design design, QObject *parent)
     : HeaderField(std::move(design), parent), m_mask(this->design().mask)
 {
@@ -43,18 +38,7 @@ bool MaskedField::fitsMaxLength(const QString &text) const
 
 QString MaskedField::clipToMaxLength(const QString &text) const
 {
-    if (fitsMaxLength(text))
-        return text;
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        bytes += cp950::byteLength(text.mid(i, len));
-        if (bytes > maxLength())
-            break;
-        i += len;
-    }
-    return text.left(i);
+    return fitsMaxLength(text) ? text : cp950::clipToByteLength(text, maxLength());
 }
 
 CodeBoxField::CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent)

@@ -6,27 +6,26 @@
 #pragma once
 
 #include "entry/EditMask.h"
+#include "platform/Colors.h"
 
 #include <QObject>
 #include <QStringList>
 
 enum class FieldKind { MaskedEdit, CodeBox };
-// The designed background colour: aqua (a must-fill colour) or the window colour.
-enum class FieldColour { Aqua, Window };
 
 class HeaderField : public QObject {
     Q_OBJECT
 public:
     struct Design {
-        QString name;         // component name, also the name in the data file
+        QString name;            // component name, also the name in the data file
         FieldKind kind = FieldKind::MaskedEdit;
-        int tabOrder = 0;     // also the index of its header line in the file
-        QString caption;      // label caption shown beside the field
-        QString mask;         // edit mask text, "" for none
-        int maxLength = 0;    // CP950 bytes for an unmasked field, 0 = no limit; -1 = none (code box)
-        int tag = 0;          // 1: required (masked edit fields only)
-        FieldColour colour = FieldColour::Window;
-        bool visible = true;  // false: the field and its label are hidden
+        int tabOrder = 0;        // also the index of its header line in the file
+        QString caption;         // label caption shown beside the field
+        QString mask;            // edit mask text, "" for none
+        int maxLength = 0;       // CP950 bytes for an unmasked field, 0 = no limit; -1 = none (code box)
+        bool required = false;   // must not be empty on save (masked edit fields only; the design's Tag 1)
+        TColor colour = clWindow;  // designed background; clAqua tells the user to fill it
+        bool visible = true;     // false: the field and its label are hidden
     };
 
     explicit HeaderField(Design design, QObject *parent = nullptr);
@@ -36,10 +35,8 @@ public:
     int tabOrder() const { return m_design.tabOrder; }
     const QString &caption() const { return m_design.caption; }
     int maxLength() const { return m_design.maxLength; }
-    int tag() const { return m_design.tag; }
-    FieldColour colour() const { return m_design.colour; }
-    // 0x00BBGGRR: aqua 0x00FFFF00, the window system colour 0x80000005.
-    quint32 colourValue() const;
+    bool required() const { return m_design.required; }
+    TColor colour() const { return m_design.colour; }
     bool isVisible() const { return m_design.visible; }
     const Design &design() const { return m_design; }
 

@@ -1,6 +1,7 @@
 #include "entry/Help.h"
 
 #include "entry/WindowFonts.h"
+#include "resources/Messages.h"
 #include "ui_Help.h"
 
 #include <QFile>
@@ -31,8 +32,8 @@ TAboutBox1::TAboutBox1(QWidget *parent)
     tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
     tip.setColor(QPalette::Text, tip.color(QPalette::ToolTipText));
     Memo1->setPalette(tip);
-    entrywindow::setPixelFont(Memo1, QStringLiteral("細明體"), 16);
-    entrywindow::setPixelFont(OKButton, QStringLiteral("細明體"), 16);
+    entrywindow::setPixelFont(Memo1, msg(Msg::MingFace), 16);
+    entrywindow::setPixelFont(OKButton, msg(Msg::MingFace), 16);
     Memo1->setPlainText(instructionLines().join(QLatin1Char('\n')));
 
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox1::OKButtonClick);

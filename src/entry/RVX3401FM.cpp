@@ -4,6 +4,7 @@
 
 #include "controls/Zt3CodeBox.h"
 #include "controls/Zt3HCtrls.h"
+#include "controls/Zt3StyleSet.h"
 #include "entry/DetailGridWidget.h"
 #include "entry/EntryCommands.h"
 #include "entry/EntryModel.h"
@@ -13,9 +14,9 @@
 #include "entry/WindowPictures.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
+#include "resources/Messages.h"
 
 #include <QAction>
-#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -29,9 +30,7 @@
 
 namespace {
 
-const QString FormFont = QStringLiteral("細明體");
 constexpr int FormFontPixels = 16;
-constexpr QColor AquaColour(0, 255, 255);
 constexpr int NavWidth = 800;  // the toolbar strip's design width
 
 // Calls back after every resize of the watched widget.
@@ -87,7 +86,7 @@ void TFORM_RPT::setupDerivedUi()
     panProgID->setMinimumWidth(1);
     TrovSplitter1->setSizes({1, 796});
     panDBMode->setFixedWidth(0);
-    entrywindow::setPixelFont(panMain, FormFont, FormFontPixels);
+    entrywindow::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
     resize(800, 553);  // client area of the 808 by 580 design
 
     // The form's own definition: its parts go onto NAV and into panMain.
@@ -179,7 +178,7 @@ void TFORM_RPT::setupButtons()
         b.button->setIconSize(QSize(16, 16));
         b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
         if (b.button->parentWidget() == NAV)  // the others have panMain's font
-            entrywindow::setPixelFont(b.button, FormFont, FormFontPixels);
+            entrywindow::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
         if (b.handler)
             connect(b.button, &QToolButton::clicked, this,
                     [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
@@ -201,10 +200,7 @@ void TFORM_RPT::bindModel()
             continue;
         if (auto *edit = qobject_cast<MaskEditWidget *>(control)) {
             edit->bind(static_cast<MaskedField *>(field));
-            QPalette palette = edit->palette();
-            if (field->colour() == FieldColour::Aqua)
-                palette.setColor(QPalette::Base, AquaColour);
-            edit->setPalette(palette);
+            applyBackgroundColor(edit, field->colour());
         } else if (auto *box = qobject_cast<TZCodeBox *>(control)) {
             bindCodeBox(box, static_cast<CodeBoxField *>(field));
         }
@@ -235,7 +231,7 @@ void TFORM_RPT::bindCodeBox(TZCodeBox *box, CodeBoxField *field)
     box->setMaxLength(0);
     box->setReadOnly(false);
     box->setTabStop(true);
-    box->setColor(clAqua);
+    box->setColor(field->colour());
     box->setComboBoxColor(clSilver);
     // The shown code is the one state both sides keep; the selected entry
     // follows from it on either side.
@@ -294,14 +290,21 @@ void TFORM_RPT::placeGrid()
 void TFORM_RPT::FormCreate()
 {
     TfmBase::FormCreate();
+    defaultParam5();
+    fitLabels();
+}
+
+// The program's own code when the launcher gave none.
+void TFORM_RPT::defaultParam5()
+{
     if (Param5.isEmpty())
         Param5 = QStringLiteral("0900430");
-    m_model->HeaderLineCount = 17;
-    m_model->FieldSeparator = QStringLiteral("#%");
-    m_model->RequiredMark = QStringLiteral("*");
-    m_model->EmptyCellMark = QStringLiteral("***");
-    // Labels size themselves to their caption in the font the style gave
-    // them; ZLabel4 keeps its designed size, wholly under middle_no.
+}
+
+// Labels size themselves to their caption in the font the style gave them;
+// ZLabel4 keeps its designed size, wholly under middle_no.
+void TFORM_RPT::fitLabels()
+{
     for (QLabel *label : panel_rvx3002->findChildren<QLabel *>())
         if (label != ZLabel4)
             label->adjustSize();
@@ -317,64 +320,26 @@ TAboutBox1 *TFORM_RPT::aboutBox() const
     return m_aboutBox;
 }
 
-namespace {
-
-// What the two file dialogs share: the folder, the filter and the extension.
-dialogs::FileRequest rvxFileRequest(bool save, const QString &title, const QString &fileName)
-{
-    dialogs::FileRequest request;
-    request.save = save;
-    request.title = title;
-    request.directory = TFORM_RPT::initialFolder();
-    request.fileName = fileName;
-    request.filter = QStringLiteral("RVX Files [*.RVX] (*.RVX *.rvx)");
-    request.defaultSuffix = QStringLiteral("RVX");
-    return request;
-}
-
-} // namespace
-
-dialogs::FileRequest TFORM_RPT::OpenDialog1()
-{
-    return rvxFileRequest(false, QStringLiteral("開啟"), QStringLiteral("TWRVX000.RVX"));
-}
-
-dialogs::FileRequest TFORM_RPT::SaveDialog1()
-{
-    dialogs::FileRequest request = rvxFileRequest(true, QStringLiteral("另存新檔"), QStringLiteral("TWRVX000"));
-    request.confirmOverwrite = true;
-    return request;
-}
-
-QString TFORM_RPT::initialFolder()
-{
-#ifdef Q_OS_WIN
-    if (QDir(QStringLiteral("A:/")).exists())
-        return QStringLiteral("A:\\");
-#endif
-    return QDir::homePath();
-}
-
-void TFORM_RPT::run(void (EntryCommands::*command)(QObject *), QObject *sender)
+void TFORM_RPT::run(void (EntryCommands::*command)(), QObject *sender)
 {
     try {
-        (m_commands.get()->*command)(sender);
+        (m_commands.get()->*command)();
     } catch (const std::exception &e) {
         Application::handleException(sender ? sender : this, e);
     }
 }
 
-void TFORM_RPT::SpeedButton1Click(QObject *sender) { run(&EntryCommands::SpeedButton1Click, sender); }
-void TFORM_RPT::SpeedButton2Click(QObject *sender) { run(&EntryCommands::SpeedButton2Click, sender); }
-void TFORM_RPT::SpeedButton3Click(QObject *sender) { run(&EntryCommands::SpeedButton3Click, sender); }
-void TFORM_RPT::SpeedButton5Click(QObject *sender) { run(&EntryCommands::SpeedButton5Click, sender); }
-void TFORM_RPT::SpeedButton7Click(QObject *sender) { run(&EntryCommands::SpeedButton7Click, sender); }
-void TFORM_RPT::SpeedButton8Click(QObject *sender) { run(&EntryCommands::SpeedButton8Click, sender); }
-void TFORM_RPT::SpeedButton9Click(QObject *sender) { run(&EntryCommands::SpeedButton9Click, sender); }
-void TFORM_RPT::SpeedButton10Click(QObject *sender) { run(&EntryCommands::SpeedButton10Click, sender); }
-void TFORM_RPT::SpeedButton11Click(QObject *sender) { run(&EntryCommands::SpeedButton11Click, sender); }
-void TFORM_RPT::SpeedButton12Click(QObject *sender) { run(&EntryCommands::SpeedButton12Click, sender); }
-void TFORM_RPT::SpeedButton13Click(QObject *sender) { run(&EntryCommands::SpeedButton13Click, sender); }
+void TFORM_RPT::SpeedButton1Click(QObject *sender) { run(&EntryCommands::clearScreen, sender); }
+void TFORM_RPT::SpeedButton2Click(QObject *sender) { run(&EntryCommands::load, sender); }
+void TFORM_RPT::SpeedButton3Click(QObject *sender) { run(&EntryCommands::save, sender); }
+void TFORM_RPT::SpeedButton5Click(QObject *sender) { run(&EntryCommands::exit, sender); }
+void TFORM_RPT::SpeedButton7Click(QObject *sender) { run(&EntryCommands::firstRow, sender); }
+void TFORM_RPT::SpeedButton8Click(QObject *sender) { run(&EntryCommands::priorRow, sender); }
+void TFORM_RPT::SpeedButton9Click(QObject *sender) { run(&EntryCommands::nextRow, sender); }
+void TFORM_RPT::SpeedButton10Click(QObject *sender) { run(&EntryCommands::lastRow, sender); }
+void TFORM_RPT::SpeedButton11Click(QObject *sender) { run(&EntryCommands::insertRow, sender); }
+void TFORM_RPT::SpeedButton12Click(QObject *sender) { run(&EntryCommands::deleteRow, sender); }
+void TFORM_RPT::SpeedButton13Click(QObject *sender) { run(&EntryCommands::deleteAllRows, sender); }
 
 void TFORM_RPT::SpeedButton4Click(QObject *)
 {
@@ -383,36 +348,6 @@ void TFORM_RPT::SpeedButton4Click(QObject *)
         m_aboutBox = m_ownAboutBox.get();
     }
     m_aboutBox->exec();
-}
-
-void TFORM_RPT::plainMessage(const QString &text)
-{
-    dialogs::plain(text, this);
-}
-
-void TFORM_RPT::InfoBox(const QString &text)
-{
-    TfmBase::InfoBox(text, QMessageBox::Ok);
-}
-
-EntryServices::Answer TFORM_RPT::confirm(const QString &text)
-{
-    switch (dialogs::show(dialogs::Kind::Confirmation, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                          this)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
-}
-
-std::optional<QString> TFORM_RPT::saveFileName()
-{
-    return dialogs::chooseFile(SaveDialog1(), this);
-}
-
-std::optional<QString> TFORM_RPT::openFileName()
-{
-    return dialogs::chooseFile(OpenDialog1(), this);
 }
 
 void TFORM_RPT::focusField(const QString &componentName)

@@ -4,14 +4,12 @@
 // seventeen fields, the seven grid buttons, the detail grid and the hidden
 // line buffer. Its action list binds F1, F2, F4, F5 and F12 ahead of every
 // other key handling. It binds the entry model to these controls and is
-// the commands' EntryServices: real message boxes and file dialogs
-// (through dialogs::), the focus, the message line, closing.
+// the commands' EntryServices: the focus, the message line, closing.
 // GUI thread only.
 #pragma once
 
 #include "baseform/BFROM.h"
 #include "entry/EntryServices.h"
-#include "platform/widgets/Dialogs.h"
 
 #include <QList>
 
@@ -44,13 +42,6 @@ public:
     // created hidden at start; without one the form makes its own on first use.
     void setAboutBox(TAboutBox1 *box);
     TAboutBox1 *aboutBox() const;
-
-    // The two file dialogs' requests (filter, default name and extension,
-    // initial folder).
-    static dialogs::FileRequest OpenDialog1();
-    static dialogs::FileRequest SaveDialog1();
-    // "A:\" when a drive A exists (Windows), otherwise the user's home folder.
-    static QString initialFolder();
 
     // Components of the form definition (owned by the form).
     QFrame *panel_rvx3002 = nullptr;
@@ -93,21 +84,15 @@ public:
     void SpeedButton3Click(QObject *sender = nullptr);   // save
     void SpeedButton4Click(QObject *sender = nullptr);   // operating instructions
     void SpeedButton5Click(QObject *sender = nullptr);   // exit
-    void SpeedButton7Click(QObject *sender = nullptr);
-    void SpeedButton8Click(QObject *sender = nullptr);
-    void SpeedButton9Click(QObject *sender = nullptr);
-    void SpeedButton10Click(QObject *sender = nullptr);
-    void SpeedButton11Click(QObject *sender = nullptr);
-    void SpeedButton12Click(QObject *sender = nullptr);
-    void SpeedButton13Click(QObject *sender = nullptr);
+    void SpeedButton7Click(QObject *sender = nullptr);   // first item row
+    void SpeedButton8Click(QObject *sender = nullptr);   // previous item row
+    void SpeedButton9Click(QObject *sender = nullptr);   // next item row
+    void SpeedButton10Click(QObject *sender = nullptr);  // last item row
+    void SpeedButton11Click(QObject *sender = nullptr);  // insert an item row
+    void SpeedButton12Click(QObject *sender = nullptr);  // delete the current item row
+    void SpeedButton13Click(QObject *sender = nullptr);  // delete all item rows
 
     // EntryServices
-    void plainMessage(const QString &text) override;
-    using TfmBase::InfoBox;
-    void InfoBox(const QString &text) override;
-    Answer confirm(const QString &text) override;
-    std::optional<QString> saveFileName() override;
-    std::optional<QString> openFileName() override;
     void focusField(const QString &componentName) override;
     void setMessage(const QString &text) override;
     void closeForm() override;
@@ -120,9 +105,12 @@ private:
     void bindCodeBox(TZCodeBox *box, CodeBoxField *field);
     void setupButtons();
     void setupActions();
+    // The creation steps after the base form's, in FormCreate's order.
+    void defaultParam5();
+    void fitLabels();
     // Runs a command; an exception it lets out goes to the application's
     // exception handling (shown, and logged when launched).
-    void run(void (EntryCommands::*command)(QObject *), QObject *sender);
+    void run(void (EntryCommands::*command)(), QObject *sender);
     void placeGrid();
 
     std::unique_ptr<Ui::TFORM_RPT> m_ui;

@@ -2,11 +2,30 @@
 
 #include "entry/EntryModel.h"
 #include "platform/Cp950.h"
+#include "resources/Messages.h"
 
 namespace validation {
 namespace {
 
-constexpr int kLimits[10] = {-1, 16, 12, 60, 100, 50, -1, 4, 40, -1};
+constexpr ColumnRule bytes(int maxBytes)
+{
+    return ColumnRule{maxBytes, false};
+}
+constexpr ColumnRule kWholeNumber{0, true};
+
+// Item columns 1 to 10.
+constexpr ColumnRule kRules[10] = {
+    kWholeNumber,  // item number
+    bytes(16),     // export declaration
+    bytes(12),     // commodity code
+    bytes(60),     // commodity name
+    bytes(100),    // specification
+    bytes(50),     // model
+    kWholeNumber,  // quantity
+    bytes(4),      // unit
+    bytes(40),     // brand
+    kWholeNumber,  // weight
+};
 
 int hexDigit(QChar c)
 {
@@ -25,15 +44,14 @@ std::optional<Fault> unencodable(const QString &text, const QString &label, cons
     const qsizetype at = cp950::firstUnencodable(text);
     if (at < 0)
         return std::nullopt;
-    const qsizetype len = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-    return Fault{unencodableMessage(label, text.mid(at, len)), fieldName, row, col};
+    return Fault{unencodableMessage(label, cp950::characterAt(text, at)), fieldName, row, col};
 }
 
 } // namespace
 
-int columnLimit(int col)
+ColumnRule columnRule(int col)
 {
-    return col >= 1 && col <= 10 ? kLimits[col - 1] : 0;
+    return col >= 1 && col <= 10 ? kRules[col - 1] : ColumnRule{};
 }
 
 QString trimmed(const QString &text)
@@ -80,55 +98,58 @@ bool isWholeNumber(const QString &text)
     return true;
 }
 
+QString headerMissingMessage()
+{
+    return msg(Msg::HeaderMissing);
+}
+
 QString emptyCellMessage(const QString &header)
 {
-    return QStringLiteral("請輸入") + header + QStringLiteral("欄位完整資料!!");
+    return msg(Msg::CellEmpty).arg(header);
 }
 
 QString tooLongMessage(const QString &header, int limit)
 {
-    return QStringLiteral("輸入") + header + QStringLiteral("欄位資料過長!!,\n\r請輸入") + QString::number(limit)
-        + QStringLiteral("碼即可");
+    return msg(Msg::CellTooLong).arg(header, QString::number(limit));
 }
 
 QString notNumberMessage(const QString &header)
 {
-    return QStringLiteral("請輸入") + header + QStringLiteral("欄位資料為數字!!");
+    return msg(Msg::CellNotNumber).arg(header);
 }
 
 QString unencodableMessage(const QString &label, const QString &character)
 {
-    return QStringLiteral("輸入") + label + QStringLiteral("欄位資料含有無法存檔的字元「") + character
-        + QStringLiteral("」!!");
+    return msg(Msg::CellCannotHold).arg(label, character);
 }
 
 QString lineEndMessage(const QString &label)
 {
-    return QStringLiteral("輸入") + label + QStringLiteral("欄位資料不可換行!!");
+    return msg(Msg::CellLineBreak).arg(label);
 }
 
 std::optional<Fault> check(const EntryModel &form)
 {
     for (const HeaderField *f : form.fields()) {
-        if (f->kind() == FieldKind::MaskedEdit && f->tag() == 1 && f->value().isEmpty())
-            return Fault{kHeaderMissing, f->name()};
+        if (f->kind() == FieldKind::MaskedEdit && f->required() && f->value().isEmpty())
+            return Fault{headerMissingMessage(), f->name()};
     }
 
     const DetailGrid &grid = form.grid();
     for (int r = 1; r < grid.rowCount(); ++r) {
         for (int c = 1; c <= 10; ++c) {
             const QString header = grid.headerText(c);
-            if (!header.contains(form.RequiredMark))
+            if (!header.contains(kRequiredMark))
                 continue;
             const QString v = trimmed(grid.cell(r, c));
             if (v.isEmpty())
                 return Fault{emptyCellMessage(header), QString(), r, c};
-            const int lim = columnLimit(c);
-            if (cp950::byteLength(v) > lim) {
-                if (lim != -1)
-                    return Fault{tooLongMessage(header, lim), QString(), r, c};
+            const ColumnRule rule = columnRule(c);
+            if (rule.wholeNumber) {
                 if (!isWholeNumber(v))
                     return Fault{notNumberMessage(header), QString(), r, c};
+            } else if (cp950::byteLength(v) > rule.maxBytes) {
+                return Fault{tooLongMessage(header, rule.maxBytes), QString(), r, c};
             }
         }
     }

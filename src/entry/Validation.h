@@ -18,8 +18,17 @@ struct Fault {
     int col = -1;
 };
 
-// Column length limits, indexed by column number minus one; -1 = whole number.
-int columnLimit(int col);
+// What the save command asks of a required item column: at most maxBytes
+// CP950 bytes, or a whole number (which has no length limit of its own).
+struct ColumnRule {
+    int maxBytes = 0;
+    bool wholeNumber = false;
+};
+// The rule of item column `col` (1..10; no limit outside). Rules of columns
+// without the required mark are never applied.
+ColumnRule columnRule(int col);
+// A grid column whose header text contains it is required.
+inline const QString kRequiredMark = QStringLiteral("*");
 // Removes leading and trailing characters up to U+0020 (blanks, controls).
 QString trimmed(const QString &text);
 // The platform's integer conversion: optional sign, decimal digits, or hex
@@ -31,12 +40,12 @@ bool isWholeNumber(const QString &text);
 // CP950 cannot hold. Nothing when the form may be saved.
 std::optional<Fault> check(const EntryModel &form);
 
+// The messages of the faults, as the user reads them.
+QString headerMissingMessage();
 QString emptyCellMessage(const QString &header);
 QString tooLongMessage(const QString &header, int limit);
 QString notNumberMessage(const QString &header);
 QString unencodableMessage(const QString &label, const QString &character);
 QString lineEndMessage(const QString &label);
-
-inline const QString kHeaderMissing = QStringLiteral("請輸入完整資料!!");
 
 } // namespace validation

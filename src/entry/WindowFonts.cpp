@@ -1,5 +1,7 @@
 #include "entry/WindowFonts.h"
 
+#include "resources/Messages.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
@@ -12,9 +14,8 @@ void installFontSubstitutions()
     // "System" is the Windows system face, which a Traditional Chinese
     // Windows draws in its Ming face too. Unmapped it would fall back to
     // some Latin face and load a second font file for the base form's font.
-    const QStringList windowsFaces{QStringLiteral("細明體"), QStringLiteral("新細明體"),
-                                   QStringLiteral("MingLiU"), QStringLiteral("PMingLiU"),
-                                   QStringLiteral("System")};
+    const QStringList windowsFaces{msg(Msg::MingFace), msg(Msg::NewMingFace), QStringLiteral("MingLiU"),
+                                   QStringLiteral("PMingLiU"), QStringLiteral("System")};
     for (const QString &face : windowsFaces) {
         // insertSubstitution appends; keep the list free of duplicates (it
         // holds the names in lower case).

@@ -1,6 +1,6 @@
-// The pictures of the entry form's buttons, drawn for this program and
-// compiled in (src/resources/entry/pictures/*.xpm), so they cost no image
-// plug-in look-up at start-up. GUI thread only.
+// The pictures of the entry form's buttons, drawn for this program
+// (src/resources/entry/pictures/*.xpm, compiled in by rvx_resources).
+// GUI thread only.
 #pragma once
 
 #include <QIcon>

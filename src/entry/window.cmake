@@ -17,12 +17,9 @@ add_library(rvx_entry_widgets STATIC
   ${rvx_entry_dir}/RVX3401FM.cpp ${rvx_entry_dir}/RVX3401FM.h
   ${rvx_entry_dir}/WindowPictures.cpp ${rvx_entry_dir}/WindowPictures.h
 )
-# The button pictures are XPM files compiled into WindowPictures.cpp.
-set_source_files_properties(${rvx_entry_dir}/WindowPictures.cpp PROPERTIES
-  INCLUDE_DIRECTORIES ${rvx_entry_res}/pictures)
 set_target_properties(rvx_entry_widgets PROPERTIES AUTOUIC_SEARCH_PATHS ${rvx_forms})
 target_link_libraries(rvx_entry_widgets PUBLIC
-  rvx_entry rvx_baseform rvx_controls rvx_navigator_widgets rvx_platform_widgets Qt6::Widgets)
+  rvx_entry rvx_baseform rvx_controls rvx_navigator_widgets rvx_platform_widgets rvx_resources Qt6::Widgets)
 qt_add_resources(rvx_entry_widgets rvx_entry_texts
   PREFIX /entry
   BASE ${CMAKE_CURRENT_BINARY_DIR}/entryres

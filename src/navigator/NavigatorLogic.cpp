@@ -1,6 +1,8 @@
 #include "navigator/NavigatorLogic.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "resources/Messages.h"
 
 namespace {
 
@@ -9,6 +11,13 @@ constexpr quint8 urAdd = 1, urModify = 2, urDelete = 4, urQuery = 8;
 
 // The persisted defaults that differ from the initial values.
 constexpr int kPersistedButtonHeight = 22;
+
+// A confirmation box; true for OK or Yes.
+bool confirmed(const QString &text, dialogs::Buttons buttons)
+{
+    const dialogs::Answer answer = dialogs::show(dialogs::Kind::Confirmation, text, buttons);
+    return answer == dialogs::Ok || answer == dialogs::Yes;
+}
 
 } // namespace
 
@@ -327,7 +336,7 @@ void NavigatorLogic::runAction(TButtonID id)
     }
     case tbbDelete:
         SetDBMode(dmDelete);
-        if (m_confirmDelete && !m_host->navConfirm(QStringLiteral("你確定要刪除資料?"), true))
+        if (m_confirmDelete && !confirmed(msg(Msg::ConfirmDelete), dialogs::Ok | dialogs::Cancel))
             return;
         if (core->hasMaster())
             core->Delete();
@@ -354,7 +363,7 @@ void NavigatorLogic::runAction(TButtonID id)
             }
         } else {
             if (m_dataSource && m_dataSource->modified()
-                && !m_host->navConfirm(QStringLiteral("資料尚未存檔,是否確定取消?"), false))
+                && !confirmed(msg(Msg::ConfirmCancel), dialogs::Yes | dialogs::No))
                 return;
             core->TransactCancel();
         }

@@ -1,7 +1,8 @@
 // The navigator's behaviour without a window: property setters and their
 // effects, persisted settings, the layout pass, hot-key matching, the click
 // sequence with its events, data modes and the button-state refresh.
-// The Qt adapter (TZCoreNavigator) owns one and implements NavHost.
+// The Qt adapter (TZCoreNavigator) owns one and implements NavHost. The
+// delete and cancel questions go to the user through dialogs::.
 // GUI thread only.
 #pragma once
 
@@ -35,8 +36,6 @@ public:
     // After step: focus ActiveControl when it is set and can take the focus.
     virtual void navFocusActiveControl() {}
     virtual void navCloseParentForm() {}
-    // A confirmation; true for OK (okCancel) or Yes (Yes/No).
-    virtual bool navConfirm(const QString & /*text*/, bool /*okCancel*/) { return true; }
     virtual void navBusyCursor(bool /*on*/) {}
 };
 

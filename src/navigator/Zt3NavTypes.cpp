@@ -1,28 +1,30 @@
 #include "navigator/Zt3NavTypes.h"
 
+#include "resources/Messages.h"
+
 namespace {
 
 struct ButtonInfo {
-    const char16_t *caption;
+    Msg caption;
     const char *glyph;
     quint16 hotKey;
 };
 
 const ButtonInfo kButtons[NavButtonCount] = {
-    {u"輔助", "BN_Help", 112},
-    {u"新增", "BN_Add", 120},
-    {u"更正", "BN_Modify", 121},
-    {u"刪除", "BN_Delete", 122},
-    {u"複製", "BN_CopyRecord", 114},
-    {u"確認", "BN_OK", 115},
-    {u"查詢", "BN_EnterQuery", 116},
-    {u"執行查詢", "BN_ExecQuery", 117},
-    {u"上筆", "BN_Prior", 118},
-    {u"下筆", "BN_Next", 119},
-    {u"首筆", "BN_First", 8310},
-    {u"尾筆", "BN_Last", 8311},
-    {u"取消", "BN_Cancel", 113},
-    {u"結束", "BN_Close", 123},
+    {Msg::NavHelp, "BN_Help", 112},
+    {Msg::Add, "BN_Add", 120},
+    {Msg::NavModify, "BN_Modify", 121},
+    {Msg::NavDelete, "BN_Delete", 122},
+    {Msg::NavCopyRecord, "BN_CopyRecord", 114},
+    {Msg::NavOK, "BN_OK", 115},
+    {Msg::Query, "BN_EnterQuery", 116},
+    {Msg::NavExecQuery, "BN_ExecQuery", 117},
+    {Msg::NavPrior, "BN_Prior", 118},
+    {Msg::NavNext, "BN_Next", 119},
+    {Msg::NavFirst, "BN_First", 8310},
+    {Msg::NavLast, "BN_Last", 8311},
+    {Msg::Cancel, "BN_Cancel", 113},
+    {Msg::NavClose, "BN_Close", 123},
 };
 
 } // namespace
@@ -31,7 +33,7 @@ namespace zt3nav {
 
 QString caption(TButtonID id)
 {
-    return QString::fromUtf16(kButtons[id].caption);
+    return msg(kButtons[id].caption);
 }
 
 QString glyphResource(TButtonID id)

@@ -1,11 +1,12 @@
 #include "Cp950.h"
 
 #include "Exceptions.h"
+#include "resources/Messages.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace cp950 {
@@ -19,59 +20,38 @@ bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 &&
 // Offset of the first byte sequence that is not well-formed CP950, or -1.
 // Single bytes 0x00-0x80 and 0xFF map to characters of their own; every
 // other byte leads a pair whose second byte must be a trail byte.
-qsizetype firstMalformed(const QByteArray &bytes)
+qsizetype firstMalformed(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isLead(p[i]))
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!isLead(bytes[i]))
             continue;
-        if (i + 1 >= n || !isTrail(p[i + 1]))
+        if (i + 1 >= bytes.size() || !isTrail(bytes[i + 1]))
             return i;
         ++i;
     }
     return -1;
 }
 
-// Offset of the first well-formed pair that code page 950 leaves unmapped,
-// or -1. `bytes` must be well-formed (firstMalformed() found nothing). The
-// text is tried in pieces that end on a character boundary, so a fault at
-// the end of a large file costs a few thousand conversions, not one per
-// character; only the piece that fails is tried pair by pair.
-qsizetype firstUnmapped(const QByteArray &bytes)
+// Byte offset of character `index` of the decoded form of well-formed
+// CP950: every character is one byte or a lead byte with its trail, and
+// decodes to one code unit (an unmapped pair to one U+FFFD).
+qsizetype byteOffsetOfCharacter(QByteArrayView bytes, qsizetype index)
 {
-    constexpr qsizetype kPiece = 4096;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto fails = [&](qsizetype from, qsizetype to) {
-        QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(QByteArrayView(bytes.constData() + from, to - from));
-        return decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter));
-    };
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = start;
-        while (end < bytes.size() && end - start < kPiece)
-            end += isLead(p[end]) ? 2 : 1;
-        end = qMin(end, bytes.size());
-        if (fails(start, end)) {
-            for (qsizetype i = start; i < end; ++i) {
-                if (!isLead(p[i]))
-                    continue;
-                if (fails(i, qMin(i + 2, bytes.size())))
-                    return i;
-                ++i;
-            }
-        }
-        start = end;
-    }
-    return -1;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < index && at < bytes.size(); ++i)
+        at += isLead(bytes[at]) ? 2 : 1;
+    return at;
 }
 
 bool isAscii(QStringView text)
 {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// 2 for a surrogate pair that starts at `index`, else 1.
+qsizetype characterLength(QStringView text, qsizetype index)
+{
+    return text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate() ? 2 : 1;
 }
 
 // One encoder per thread for the many small probes of validation; opening
@@ -105,73 +85,68 @@ bool encodes(QStringView text)
     return !encoder.hasError();
 }
 
-QString describe(char32_t ucs)
+QString codePointName(char32_t ucs)
 {
     return QStringLiteral("U+") + QString::number(quint32(ucs), 16).rightJustified(4, QLatin1Char('0')).toUpper();
 }
 
-// Appends the lines of `text` to `lines`: CR LF, a lone CR or a lone LF ends
-// a line; no empty line follows a final line end.
-void appendLines(QStringList &lines, QStringView text)
+QString hexByte(unsigned char b)
 {
-    const QChar *p = text.data();
-    const qsizetype size = text.size();
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = p[i].unicode();
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// Calls `take` with every line of `text` (a QStringView or QByteArrayView):
+// CR LF, a lone CR or a lone LF ends a line; no empty line follows a final
+// line end.
+template <typename View, typename Take>
+void forEachLine(View text, Take take)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(QString(p + lineStart, i - lineStart));
-        if (c == u'\r' && i + 1 < size && p[i + 1] == QLatin1Char('\n'))
+        take(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
-        lineStart = i + 1;
+        start = i + 1;
     }
-    if (lineStart < size)
-        lines.append(QString(p + lineStart, size - lineStart));
+    if (start < text.size())
+        take(text.sliced(start));
 }
 
 } // namespace
 
-QByteArray encode(const QString &text)
+QByteArray encode(QStringView text)
 {
     QStringEncoder encoder(kCodecName);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError() && !endsInHalfPair(text))
         return out;
     const qsizetype at = firstUnencodable(text);
-    const char32_t ucs = at >= 0 ? text.mid(at, 2).toUcs4().value(0) : 0;
-    throw EEncodingError(QStringLiteral("字元「%1」(%2) 無法以 Big5 (CP950) 表示，位置 %3")
-                             .arg(at >= 0 ? text.mid(at, QChar::isHighSurrogate(text.at(at).unicode()) ? 2 : 1) : QString())
-                             .arg(describe(ucs))
-                             .arg(at + 1));
+    const QString character = at >= 0 ? characterAt(text, at) : QString();
+    throw EEncodingError(
+        msg(Msg::CannotEncode).arg(character, codePointName(character.toUcs4().value(0)), QString::number(at + 1)));
 }
 
 QByteArray encodeLines(const QStringList &lines, QStringView lineEnd)
 {
-    // Lines are gathered into chunks so the converter runs a few hundred
-    // times for a large file, not once per line.
-    constexpr qsizetype kChunk = 64 * 1024;
+    const QByteArray end = encode(lineEnd);
     qsizetype chars = 0;
     for (const QString &line : lines)
-        chars += line.size() + lineEnd.size();
-    QStringEncoder encoder(kCodecName);
-    QByteArray out;
-    out.resize(encoder.requiredSpace(chars));
+        chars += line.size();
+    // Stateless: nothing of one line waits in the converter for the next.
+    QStringEncoder encoder(kCodecName, QStringConverter::Flag::Stateless);
+    QByteArray out(encoder.requiredSpace(chars) + lines.size() * end.size(), Qt::Uninitialized);
     char *p = out.data();
-    QString chunk;
-    chunk.reserve(kChunk);
+    bool halfPair = false;
     for (const QString &line : lines) {
-        if (!chunk.isEmpty() && chunk.size() + line.size() + lineEnd.size() > kChunk) {
-            p = encoder.appendToBuffer(p, chunk);
-            chunk.resize(0);
-        }
-        chunk += line;
-        chunk += lineEnd;
+        p = encoder.appendToBuffer(p, line);
+        p = std::copy(end.begin(), end.end(), p);
+        halfPair = halfPair || endsInHalfPair(line);
     }
-    p = encoder.appendToBuffer(p, chunk);
-    if (encoder.hasError()) {
+    if (encoder.hasError() || halfPair) {
         QString text;
-        text.reserve(chars);
         for (const QString &line : lines) {
             text += line;
             text += lineEnd;
@@ -186,91 +161,144 @@ QString decode(const QByteArray &bytes)
 {
     // Stateless: a lead byte cut off at the end is an error, not a character
     // held back for a later call. The converter flags every malformed and
-    // every unmapped sequence; the slower scans only locate the fault.
+    // every unmapped sequence; the scans after it only locate the fault.
     QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
     QString out = decoder.decode(bytes);
-    if (!decoder.hasError() && !out.contains(QChar(QChar::ReplacementCharacter)))
+    const qsizetype unmapped = out.indexOf(QChar(QChar::ReplacementCharacter));
+    if (!decoder.hasError() && unmapped < 0)
         return out;
     qsizetype bad = firstMalformed(bytes);
+    if (bad < 0 && unmapped >= 0)
+        bad = byteOffsetOfCharacter(bytes, unmapped);
     if (bad < 0)
-        bad = firstUnmapped(bytes);
-    if (bad < 0)
-        throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字"));
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    QString seq = QStringLiteral("%1").arg(p[bad], 2, 16, QLatin1Char('0')).toUpper();
-    if (bad + 1 < bytes.size() && isLead(p[bad]))
-        seq += QStringLiteral(" %1").arg(p[bad + 1], 2, 16, QLatin1Char('0')).toUpper();
-    throw EEncodingError(QStringLiteral("不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)").arg(bad).arg(seq));
-}
-
-QStringList splitLines(QStringView text)
-{
-    QStringList lines;
-    appendLines(lines, text);
-    return lines;
+        throw EEncodingError(msg(Msg::NotCp950Text));
+    QString sequence = hexByte(bytes[bad]);
+    if (bad + 1 < bytes.size() && isLead(bytes[bad]))
+        sequence += QLatin1Char(' ') + hexByte(bytes[bad + 1]);
+    throw EEncodingError(msg(Msg::NotCp950TextAt).arg(QString::number(bad), sequence));
 }
 
 QStringList decodeLines(const QByteArray &bytes)
 {
-    // A piece ends just after an LF, so no line and no CR LF pair is ever cut
-    // (CR and LF are never the second byte of a character). Pieces of about
-    // this many bytes stay in the cache between conversion and split.
+    // A piece of about this many bytes stays in the cache between its
+    // conversion and its split; the converter writes into one buffer.
     constexpr qsizetype kPiece = 64 * 1024;
     QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
     QStringList lines;
     QString buffer;
-    const char *data = bytes.constData();
-    const qsizetype n = bytes.size();
-    for (qsizetype start = 0; start < n;) {
-        qsizetype end = n;
-        if (n - start > kPiece) {
-            qsizetype lf = QByteArrayView(data + start, kPiece).lastIndexOf('\n');
-            if (lf < 0)
-                lf = QByteArrayView(data + start, n - start).indexOf('\n', kPiece);
-            if (lf >= 0)
-                end = start + lf + 1;
-        }
-        const QByteArrayView piece(data + start, end - start);
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = pieceEnd(bytes, start, kPiece);
+        const QByteArrayView piece = QByteArrayView(bytes).sliced(start, end - start);
         buffer.resize(decoder.requiredSpace(piece.size()));
-        const QChar *pieceEnd = decoder.appendToBuffer(buffer.data(), piece);
-        const QStringView text(buffer.constData(), pieceEnd - buffer.constData());
-        if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter))) {
-            // The whole text again: decode() throws, naming the byte offset.
-            lines.clear();
-            appendLines(lines, decode(bytes));
-            return lines;
-        }
-        appendLines(lines, text);
+        const QStringView text(buffer.constData(), decoder.appendToBuffer(buffer.data(), piece));
+        if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter)))
+            return splitLines(decode(bytes));  // throws, naming the byte offset in the whole text
+        forEachLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
         start = end;
     }
     return lines;
 }
 
-qsizetype firstUnencodable(const QString &text)
+QStringList splitLines(QStringView text)
 {
-    if (isAscii(text) || encodes(text))
-        return -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        if (!encodes(QStringView(text).mid(i, len)))
-            return i;
-        i += len - 1;
-    }
-    return -1;
+    QStringList lines;
+    forEachLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
+    return lines;
 }
 
-bool canEncode(const QString &text)
+QList<QByteArray> splitLines(QByteArrayView bytes)
+{
+    QList<QByteArray> lines;
+    forEachLine(bytes, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
+    return lines;
+}
+
+qsizetype pieceEnd(QByteArrayView bytes, qsizetype from, qsizetype size)
+{
+    if (bytes.size() - from <= size)
+        return bytes.size();
+    const qsizetype lf = bytes.indexOf('\n', from + size - 1);
+    return lf < 0 ? bytes.size() : lf + 1;
+}
+
+bool canEncode(QStringView text)
 {
     return isAscii(text) || encodes(text);
 }
 
-qsizetype byteLength(const QString &text)
+qsizetype firstUnencodable(QStringView text)
+{
+    if (canEncode(text))
+        return -1;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = characterLength(text, i);
+        if (!encodes(text.sliced(i, length)))
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
+QString characterAt(QStringView text, qsizetype index)
+{
+    return text.sliced(index, characterLength(text, index)).toString();
+}
+
+QString replaceUnencodable(QStringView text, QChar substitute)
+{
+    if (canEncode(text))
+        return text.toString();
+    QString replaced;
+    replaced.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QStringView character = text.sliced(i, characterLength(text, i));
+        if (canEncode(character))
+            replaced += character;
+        else
+            replaced += substitute;
+        i += character.size();
+    }
+    return replaced;
+}
+
+qsizetype byteLength(QStringView text)
 {
     if (isAscii(text))
         return text.size();
     if (endsInHalfPair(text))
         return byteLength(text.chopped(1)) + 1;
     return QByteArray(probeEncoder().encode(text)).size();
+}
+
+QList<qsizetype> byteOffsets(QStringView text)
+{
+    QList<qsizetype> offsets;
+    offsets.reserve(text.size() + 1);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = characterLength(text, i);
+        offsets.insert(offsets.size(), length, bytes);
+        bytes += byteLength(text.sliced(i, length));
+        i += length;
+    }
+    offsets.append(bytes);
+    return offsets;
+}
+
+QString clipToByteLength(const QString &text, qsizetype maxBytes)
+{
+    if (byteLength(text) <= maxBytes)
+        return text;
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    while (end < text.size()) {
+        const qsizetype length = characterLength(text, end);
+        bytes += byteLength(QStringView(text).sliced(end, length));
+        if (bytes > maxBytes)
+            break;
+        end += length;
+    }
+    return text.left(end);
 }
 
 } // namespace cp950

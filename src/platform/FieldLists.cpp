@@ -19,11 +19,10 @@ QString NormalizeFieldList(const QString &text)
 void SplitFieldList(const QString &text, StringList &list)
 {
     const QStringList names = FieldListNames(text);
-    list.beginUpdate();
+    StringList::UpdateGuard guard(list);  // notifications resume even when an append throws
     list.clear();
     for (const QString &name : names)
         list.append(name);
-    list.endUpdate();
 }
 
 } // namespace fieldlist

@@ -54,6 +54,27 @@ private:
     QTemporaryDir m_dir;
     QString m_log;
 
+    // Runs `writers` real processes that append `entries` entries each to the
+    // log from the moment `start` on, and waits for them: true when every one
+    // finished with exit code 0.
+    bool appendFromProcesses(int writers, int entries, qint64 start)
+    {
+        QList<QProcess *> processes;
+        for (int w = 0; w < writers; ++w) {
+            auto *p = new QProcess(this);
+            p->start(QStringLiteral(RVX_ACTIONLOG_WRITER),
+                     {m_log, QString::number(entries), QStringLiteral("W%1").arg(w), QString::number(start)});
+            processes.append(p);
+        }
+        bool finished = true;
+        for (QProcess *p : processes) {
+            finished = p->waitForFinished(60000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0
+                && finished;
+            delete p;
+        }
+        return finished;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -265,18 +286,7 @@ private Q_SLOTS:
         // Eight real processes append 500 entries each at the same moment.
         const int writers = 8, entries = 500;
         const qint64 start = QDateTime::currentMSecsSinceEpoch() + 300;
-        QList<QProcess *> processes;
-        for (int w = 0; w < writers; ++w) {
-            auto *p = new QProcess(this);
-            p->start(QStringLiteral(RVX_ACTIONLOG_WRITER),
-                     {m_log, QString::number(entries), QStringLiteral("W%1").arg(w), QString::number(start)});
-            processes.append(p);
-        }
-        for (QProcess *p : processes) {
-            QVERIFY(p->waitForFinished(60000));
-            QCOMPARE(p->exitCode(), 0);
-            delete p;
-        }
+        QVERIFY(appendFromProcesses(writers, entries, start));
         const QString text = cp950::decode(readAll(m_log));
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
         const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
@@ -309,18 +319,7 @@ private Q_SLOTS:
         QProcess trimmer;
         trimmer.start(QStringLiteral(RVX_ACTIONLOG_WRITER),
                       {QStringLiteral("--trimmer"), m_log, QString::number(start), stop});
-        QList<QProcess *> processes;
-        for (int w = 0; w < writers; ++w) {
-            auto *p = new QProcess(this);
-            p->start(QStringLiteral(RVX_ACTIONLOG_WRITER),
-                     {m_log, QString::number(entries), QStringLiteral("W%1").arg(w), QString::number(start)});
-            processes.append(p);
-        }
-        for (QProcess *p : processes) {
-            QVERIFY(p->waitForFinished(60000));
-            QCOMPARE(p->exitCode(), 0);
-            delete p;
-        }
+        QVERIFY(appendFromProcesses(writers, entries, start));
         writeAll(stop, "stop");
         QVERIFY(trimmer.waitForFinished(60000));
         QCOMPARE(trimmer.exitCode(), 0);

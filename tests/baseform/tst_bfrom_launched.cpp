@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         // Exceptions nothing handled are logged in front of the error box.
         dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return QMessageBox::Ok; });
+        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
         Application::handleException(form->panMsg, EConvertError("'x' is not a valid integer value"));
         dialogs::setScript(nullptr);
         QCOMPARE(entries().size(), 2);

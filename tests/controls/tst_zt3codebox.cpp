@@ -1,6 +1,7 @@
 #include "controls/Zt3CodeBox.h"
 #include "platform/StringList.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/Application.h"
 
 #include <QAbstractItemView>
 #include <QTest>
@@ -31,7 +32,7 @@ struct Form : QWidget, Component {
         show();
         QApplication::setActiveWindow(this);
         dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return QMessageBox::Ok; });
+        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
     }
     ~Form() override
     {
@@ -207,7 +208,7 @@ void TstZt3CodeBox::unknownTypedCodeRefused()
     QCOMPARE(dialogs::history().size(), 1);
     QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
     QCOMPARE(dialogs::history().first().text, kRefusal);
-    QCOMPARE(dialogs::history().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(dialogs::history().first().buttons, dialogs::Buttons(dialogs::Ok));
     QCOMPARE(f.focus(), f.box->EditPart());
     QCOMPARE(f.box->Text(), QStringLiteral("9"));
     QCOMPARE(f.box->ItemIndex(), -1);
@@ -543,5 +544,12 @@ void TstZt3CodeBox::hiddenEditListTakesTheFocus()
     QCOMPARE(f.focus(), f.after);
 }
 
-QTEST_MAIN(TstZt3CodeBox)
+// The application object shows the real boxes.
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstZt3CodeBox test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_zt3codebox.moc"

@@ -29,6 +29,19 @@ private:
 };
 
 namespace {
+// A set and two swatches with their links, bound when asked.
+struct TwoSwatches {
+    TStyleSet set;
+    Swatch a, b;
+    TStyleLink la{&a}, lb{&b};
+
+    void bindBoth()
+    {
+        la.setStyleSet(&set);
+        lb.setStyleSet(&set);
+    }
+};
+
 // The family's styles as the base form sets them.
 void setFamilyStyles(TStyleSet &set)
 {
@@ -175,12 +188,10 @@ void TstZt3StyleSet::anyControlWithTheProperties()
 
 void TstZt3StyleSet::reapplyRules()
 {
-    TStyleSet set;
-    Swatch a, b;
-    TStyleLink la(&a), lb(&b);
+    TwoSwatches two;
+    auto &[set, a, b, la, lb] = two;
     lb.setControlType(ctCode);
-    la.setStyleSet(&set);
-    lb.setStyleSet(&set);
+    two.bindBoth();
     QCOMPARE(a.applied, 1);
     QCOMPARE(b.applied, 1);
 
@@ -234,9 +245,8 @@ void TstZt3StyleSet::unboundLinkChangesNothing()
 
 void TstZt3StyleSet::assignedLinksShareSet()
 {
-    TStyleSet set;
-    Swatch a, b;
-    TStyleLink la(&a), lb(&b);
+    TwoSwatches two;
+    auto &[set, a, b, la, lb] = two;
     la.setControlType(ctCode);
     la.setStyleSet(&set);
     lb.Assign(&la);

@@ -59,7 +59,7 @@ void tst_DataFile::readsWorkedExample()
     EntryModel form;
     form.grid().setRowCount(4);
     form.clear();
-    datafile::readLines(form, datafile::decodeLines(readAll(entryData("example.rvx"))));
+    datafile::readLines(form, cp950::decodeLines(readAll(entryData("example.rvx"))));
     const CodeBoxField *kind = form.codeBox("kind");
     const CodeBoxField *reason = form.codeBox("return_code");
     QCOMPARE(kind->Items().at(kind->ItemIndex()), QStringLiteral("洋貨"));
@@ -112,7 +112,7 @@ void tst_DataFile::splitLines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(datafile::splitLines(text), lines);
+    QCOMPARE(cp950::splitLines(text), lines);
 }
 
 void tst_DataFile::headerLines_data()
@@ -248,8 +248,8 @@ void tst_DataFile::refusesNonCp950()
 {
     QByteArray bytes = readAll(entryData("example.rvx"));
     bytes.insert(10, "\x81\x20");  // a lead byte before a blank
-    QVERIFY_THROWS_EXCEPTION(EEncodingError, datafile::decodeLines(bytes));
-    QVERIFY_THROWS_EXCEPTION(EEncodingError, datafile::decodeLines(QByteArray("ok\r\n\xa4", 5)));
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::decodeLines(bytes));
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::decodeLines(QByteArray("ok\r\n\xa4", 5)));
     QVERIFY_THROWS_EXCEPTION(EEncodingError, datafile::encodeLines({QStringLiteral("caf\u00e9")}));
 }
 
@@ -263,7 +263,7 @@ void tst_DataFile::roundTrip()
     const QByteArray bytes = datafile::encodeLines(datafile::buildLines(form));
 
     EntryModel back;
-    datafile::readLines(back, datafile::decodeLines(bytes));
+    datafile::readLines(back, cp950::decodeLines(bytes));
     for (qsizetype i = 0; i < form.fields().size(); ++i)
         QCOMPARE(back.fields().at(i)->value(), form.fields().at(i)->value());
     QCOMPARE(back.field("exp_appl_cust")->value(), QStringLiteral("HIDDEN01"));

@@ -12,8 +12,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using Answer = EntryServices::Answer;
-Q_DECLARE_METATYPE(EntryServices::Answer)
+using Answer = dialogs::Answer;
+Q_DECLARE_METATYPE(dialogs::Answer)
 
 namespace {
 
@@ -85,7 +85,7 @@ void tst_EntryCommands::saveStopsAtFirstFault()
         form.grid().setItemCells(1, validItem());
     }
     form.grid().setCurrentCol(4);
-    EntryCommands(form, services).SpeedButton3Click();
+    EntryCommands(form, services).save();
     QCOMPARE(services.log, log);  // no dialog is opened
     QCOMPARE(form.lineBuffer().strings(), QStringList{"Memo1"});
     QCOMPARE(form.grid().currentCol(), 4);
@@ -116,7 +116,7 @@ void tst_EntryCommands::saveNewFileAsksNothing()
     fillValid(form);
     ScriptedServices services;
     services.files = {dir.filePath(QStringLiteral("NEW"))};
-    EntryCommands(form, services).SpeedButton3Click();
+    EntryCommands(form, services).save();
     QCOMPARE(services.log, QStringList{"save dialog"});
     QCOMPARE(readAll(dir.filePath(QStringLiteral("NEW.RVX"))), readAll(entryData("example.rvx")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"NEW.RVX"});
@@ -128,7 +128,7 @@ void tst_EntryCommands::saveCancelledWritesNothing()
     EntryModel form;
     fillValid(form);
     ScriptedServices services;
-    EntryCommands(form, services).SpeedButton3Click();
+    EntryCommands(form, services).save();
     QCOMPARE(services.log, QStringList{"save dialog"});
     QCOMPARE(form.lineBuffer().count(), 19);  // the file image stays in the buffer
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -155,7 +155,7 @@ void tst_EntryCommands::replaceQuestion()
     ScriptedServices services;
     services.files = {target + QStringLiteral(".BAK")};
     services.answers = {answer};
-    EntryCommands(form, services).SpeedButton3Click();
+    EntryCommands(form, services).save();
     QCOMPARE(services.log, QStringList({"save dialog", "confirm: 是否要取代原有檔案" + target}));
     QCOMPARE(readAll(target), replaced ? readAll(entryData("example.rvx")) : QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"X.RVX"});
@@ -182,7 +182,7 @@ void tst_EntryCommands::failedWriteKeepsOldFile()
     setrlimit(RLIMIT_FSIZE, &small);
     bool threw = false;
     try {
-        EntryCommands(form, services).SpeedButton3Click();
+        EntryCommands(form, services).save();
     } catch (const EInOutError &e) {
         threw = true;
         QVERIFY(e.message().contains(target));
@@ -208,7 +208,7 @@ void tst_EntryCommands::readOnlyFolderKeepsOldFile()
     ScriptedServices services;
     services.files = {target};
     services.answers = {Answer::Yes};
-    QVERIFY_THROWS_EXCEPTION(EInOutError, EntryCommands(form, services).SpeedButton3Click());
+    QVERIFY_THROWS_EXCEPTION(EInOutError, EntryCommands(form, services).save());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(readAll(target), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"TWRVX000.RVX"});
@@ -227,11 +227,11 @@ void tst_EntryCommands::loadAfterSave()
     ScriptedServices services;
     services.files = {dir.filePath(QStringLiteral("A")), dir.filePath(QStringLiteral("A.RVX"))};
     EntryCommands commands(form, services);
-    commands.SpeedButton3Click();
+    commands.save();
 
     EntryModel back;
     back.codeBox("kind")->setValue(QStringLiteral("1"));
-    EntryCommands(back, services).SpeedButton2Click();
+    EntryCommands(back, services).load();
     QCOMPARE(services.log, QStringList({"save dialog", "open dialog"}));
     for (qsizetype i = 0; i < form.fields().size(); ++i)
         QCOMPARE(back.fields().at(i)->value(), form.fields().at(i)->value());
@@ -249,7 +249,7 @@ void tst_EntryCommands::loadCancelledLeavesFormCleared()
     fillValid(form);
     form.lineBuffer().assign({QStringLiteral("Memo1")});
     ScriptedServices services;
-    EntryCommands(form, services).SpeedButton2Click();
+    EntryCommands(form, services).load();
     QCOMPARE(services.log, QStringList{"open dialog"});
     QCOMPARE(form.field("appl_name")->value(), QString());
     QCOMPARE(form.codeBox("kind")->ItemIndex(), -1);
@@ -268,7 +268,7 @@ void tst_EntryCommands::loadFormatError()
     EntryModel form;
     ScriptedServices services;
     services.files = {path};
-    EntryCommands(form, services).SpeedButton2Click();
+    EntryCommands(form, services).load();
     QCOMPARE(services.log, QStringList({"open dialog", "plain: 輸入格式錯誤!!", "panMsg: 輸入格式錯誤!!"}));
     QCOMPARE(form.field("goods_st_addr")->value(), QStringLiteral("基隆港"));
     QCOMPARE(form.grid().rowCount(), 4);
@@ -301,7 +301,7 @@ void tst_EntryCommands::loadRefusesUnreadableFile()
     services.files = {path};
     bool threw = false;
     try {
-        EntryCommands(form, services).SpeedButton2Click();
+        EntryCommands(form, services).load();
     } catch (const Exception &e) {
         threw = true;
         QVERIFY(e.message().contains(path));
@@ -343,7 +343,7 @@ void tst_EntryCommands::loadSizesGrid()
     form.grid().setCurrentCell(currentBefore, 6);
     ScriptedServices services;
     services.files = {path};
-    EntryCommands(form, services).SpeedButton2Click();
+    EntryCommands(form, services).load();
     QCOMPARE(form.grid().rowCount(), 4);
     QCOMPARE(form.grid().currentRow(), currentAfter);
     QCOMPARE(form.grid().currentCol(), 6);
@@ -398,13 +398,13 @@ void tst_EntryCommands::gridCommands()
     ScriptedServices services;
     EntryCommands commands(form, services);
     switch (button) {
-    case 7: commands.SpeedButton7Click(); break;
-    case 8: commands.SpeedButton8Click(); break;
-    case 9: commands.SpeedButton9Click(); break;
-    case 10: commands.SpeedButton10Click(); break;
-    case 11: commands.SpeedButton11Click(); break;
-    case 12: commands.SpeedButton12Click(); break;
-    case 13: commands.SpeedButton13Click(); break;
+    case 7: commands.firstRow(); break;
+    case 8: commands.priorRow(); break;
+    case 9: commands.nextRow(); break;
+    case 10: commands.lastRow(); break;
+    case 11: commands.insertRow(); break;
+    case 12: commands.deleteRow(); break;
+    case 13: commands.deleteAllRows(); break;
     }
     QCOMPARE(firstColumn(grid), column1);
     QCOMPARE(grid.currentRow(), currentAfter);
@@ -424,7 +424,7 @@ void tst_EntryCommands::clearScreenAndExit()
     form.grid().setCurrentCell(2, 5);
     ScriptedServices services;
     EntryCommands commands(form, services);
-    commands.SpeedButton1Click();
+    commands.clearScreen();
     QCOMPARE(form.grid().rowCount(), 3);
     QCOMPARE(form.grid().itemCells(2), QStringList(10));
     QCOMPARE(form.grid().currentRow(), 2);
@@ -433,7 +433,7 @@ void tst_EntryCommands::clearScreenAndExit()
     for (const HeaderField *f : form.fields())
         QCOMPARE(f->value(), QString());
     QVERIFY(services.log.isEmpty());
-    commands.SpeedButton5Click();
+    commands.exit();
     QCOMPARE(services.log, QStringList{"close"});
 }
 

@@ -1,12 +1,14 @@
 // The entry program's message boxes and file dialogs as the applicant sees
-// them: the real Qt dialogs on the offscreen platform, with Qt's own texts
-// in Traditional Chinese as the program loads them, closed by the user.
+// them: the real Qt dialogs the application object shows, on the offscreen
+// platform, with Qt's own texts in Traditional Chinese as the program loads
+// them, closed by the user.
 #include "entry/WindowFonts.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QRegularExpression>
@@ -32,8 +34,8 @@ void whenShown(std::function<void(QWidget *)> look)
             return;
         }
         look(dialog);
-        if (auto *box = qobject_cast<QMessageBox *>(dialog))
-            QTest::keyClick(box, Qt::Key_Return);
+        if (dialog->inherits("QMessageBox"))
+            QTest::keyClick(dialog, Qt::Key_Return);
         else
             dialog->close();
     });
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void cleanup();
     void messageBoxShowsWholeTitle_data();
     void messageBoxShowsWholeTitle();
+    void boxAnswersWithTheButtonUsed_data();
+    void boxAnswersWithTheButtonUsed();
     void fileDialogColumnsInFull_data();
     void fileDialogColumnsInFull();
 
@@ -110,6 +114,60 @@ void tst_EntryDialogs::messageBoxShowsWholeTitle()
     QVERIFY2(size.width() >= QFontMetrics(bold).horizontalAdvance(title) + titleBarCells,
              qPrintable(QString::number(size.width())));
     QVERIFY(size.width() <= QGuiApplication::primaryScreen()->availableGeometry().width());
+}
+
+Q_DECLARE_METATYPE(dialogs::Answer)
+
+void tst_EntryDialogs::boxAnswersWithTheButtonUsed_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("click");  // the caption to click; empty: Escape
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<dialogs::Answer>("answer");
+    const int yesNoCancel = dialogs::Yes | dialogs::No | dialogs::Cancel;
+    const QStringList yesNoCancelCaptions{"是", "否", "取消"};
+    QTest::newRow("Yes/No/Cancel, No") << yesNoCancel << "否" << yesNoCancelCaptions << dialogs::No;
+    QTest::newRow("Yes/No/Cancel, Yes") << yesNoCancel << "是" << yesNoCancelCaptions << dialogs::Yes;
+    QTest::newRow("Yes/No/Cancel, Escape") << yesNoCancel << "" << yesNoCancelCaptions << dialogs::Cancel;
+    QTest::newRow("Yes/No, Escape") << int(dialogs::Yes | dialogs::No) << "" << QStringList{"是", "否"} << dialogs::No;
+    QTest::newRow("OK/Cancel, OK") << int(dialogs::Ok | dialogs::Cancel) << "確定" << QStringList{"確定", "取消"}
+                                   << dialogs::Ok;
+    QTest::newRow("OK, Escape") << int(dialogs::Ok) << "" << QStringList{"確定"} << dialogs::Ok;
+}
+
+// The buttons asked for, in Chinese, and the answer the user gave with one
+// of them or with Escape.
+void tst_EntryDialogs::boxAnswersWithTheButtonUsed()
+{
+    QFETCH(int, buttons);
+    QFETCH(QString, click);
+    QFETCH(QStringList, captions);
+    QFETCH(dialogs::Answer, answer);
+    QStringList shown;
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible() || !shown.isEmpty())
+            return;
+        QAbstractButton *clicked = nullptr;
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+            shown << b->text();
+            if (b->text() == click)
+                clicked = b;
+        }
+        if (clicked)
+            clicked->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    user.start();
+    QCOMPARE(dialogs::show(dialogs::Kind::Confirmation, QStringLiteral("是否要取代原有檔案X"),
+                           dialogs::Buttons::fromInt(buttons)),
+             answer);
+    shown.sort();
+    captions.sort();
+    QCOMPARE(shown, captions);
 }
 
 void tst_EntryDialogs::fileDialogColumnsInFull_data()
@@ -174,5 +232,12 @@ void tst_EntryDialogs::fileDialogColumnsInFull()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d$")).match(shown.value("A").at(2)).hasMatch());
 }
 
-QTEST_MAIN(tst_EntryDialogs)
+// The application object shows the real dialogs.
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_EntryDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_entrydialogs.moc"

@@ -1,3 +1,4 @@
+#include "entry/DataFile.h"
 #include "entry/EntryModel.h"
 #include "platform/Exceptions.h"
 
@@ -31,12 +32,12 @@ void tst_EntryModel::headerFields()
         const HeaderField *f = form.fields().at(i);
         QCOMPARE(f->name(), names.at(i));
         QCOMPARE(f->tabOrder(), int(i));  // component order is the tab order; every position below 17 once
-        QVERIFY(f->tabOrder() < form.HeaderLineCount);
+        QVERIFY(f->tabOrder() < datafile::kHeaderLineCount);
         QCOMPARE(f->kind(), i == 0 || i == 14 ? FieldKind::CodeBox : FieldKind::MaskedEdit);
     }
     QStringList required;
     for (const HeaderField *f : form.fields())
-        if (f->tag() == 1)
+        if (f->required())
             required << f->name();
     QCOMPARE(required, QStringList({"imp_appl_cust", "appl_regno"}));
     QVERIFY(!form.field("exp_appl_cust")->isVisible());
@@ -45,8 +46,8 @@ void tst_EntryModel::headerFields()
     QCOMPARE(form.field("appl_tel_3")->caption(), QStringLiteral("電話"));
     QCOMPARE(form.field("KIND"), form.field("kind"));
     QCOMPARE(form.codeBox("return_code")->Items().at(3), QStringLiteral("不良品"));
-    QCOMPARE(form.HeaderLineCount, 17);
-    QCOMPARE(form.EmptyCellMark, QStringLiteral("***"));
+    QCOMPARE(datafile::kHeaderLineCount, 17);
+    QCOMPARE(datafile::kEmptyCellMark, QStringLiteral("***"));
 }
 
 void tst_EntryModel::codeBoxValue_data()

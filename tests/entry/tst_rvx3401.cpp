@@ -1,6 +1,8 @@
 // The entry form TFORM_RPT as the applicant uses it: a real window on the
 // offscreen platform driven by key events, with the user's answers to
 // message boxes and file dialogs scripted.
+#include "tst_workedexample.h"
+
 #include "controls/Zt3CodeBox.h"
 #include "controls/Zt3HCtrls.h"
 #include "entry/DetailGridWidget.h"
@@ -10,12 +12,13 @@
 #include "entry/RVX3401FM.h"
 #include "entry/WindowFonts.h"
 #include "navigator/widgets/Zt3Nav.h"
-#include "platform/Cp950.h"
 #include "platform/widgets/Application.h"
-#include "platform/widgets/Dialogs.h"
+#include "entry/EntryCommands.h"
+#include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,84 +31,34 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// The worked example: what the applicant keys, field by field in tab order.
+// The worked example as the applicant keys it, field by field in tab
+// order: the fixture's values, the two declaration numbers typed with the
+// literals their fields show.
 struct Keyed {
-    const char *field;
+    QString field;
     QString text;
 };
 
-const QList<Keyed> &workedExampleHeader()
+QList<Keyed> workedExampleHeader(const EntryModel &model)
 {
-    static const QList<Keyed> keyed{
-        {"kind", QStringLiteral("2")},
-        {"imp_appl_cust", QStringLiteral("AA/NB/901/2345/67890")},
-        {"middle_no", QString()},
-        {"applno_trov", QStringLiteral("1A2B3456789-01-2")},
-        {"appl_regno", QStringLiteral("12345678")},
-        {"appl_name", QStringLiteral("示範貿易股份有限公司")},
-        {"appl_c_address", QStringLiteral("台北市示範路1號")},
-        {"appl_e_address", QStringLiteral("NO.1 SHIFAN RD. TAIPEI")},
-        {"appl_tel_1", QStringLiteral("02")},
-        {"appl_tel_2", QStringLiteral("12345678")},
-        {"appl_tel_3", QStringLiteral("100")},
-        {"appl_fax_1", QStringLiteral("02")},
-        {"appl_fax_2", QStringLiteral("12345679")},
-        {"return_code", QStringLiteral("4")},
-        {"return_country", QStringLiteral("US")},
-        {"goods_st_addr", QStringLiteral("基隆港")},
+    const QHash<QString, QString> typedWithLiterals{
+        {QStringLiteral("imp_appl_cust"), QStringLiteral("AA/NB/901/2345/67890")},
+        {QStringLiteral("applno_trov"), QStringLiteral("1A2B3456789-01-2")},
     };
+    QList<const HeaderField *> fields(model.fields().cbegin(), model.fields().cend());
+    std::sort(fields.begin(), fields.end(),
+              [](const HeaderField *a, const HeaderField *b) { return a->tabOrder() < b->tabOrder(); });
+    QList<Keyed> keyed;
+    for (const HeaderField *f : fields)
+        if (f->isVisible())
+            keyed.append({f->name(), typedWithLiterals.value(f->name(), workedExampleValue(f->name()))});
     return keyed;
-}
-
-const QStringList &workedExampleCells()
-{
-    static const QStringList cells{
-        QStringLiteral("1"), QStringLiteral("BENB890123456789"), QStringLiteral("847130000010"),
-        QStringLiteral("筆記型電腦"), QStringLiteral("14吋"), QStringLiteral("NB-100"),
-        QStringLiteral("10"), QStringLiteral("SET"), QString(), QStringLiteral("25"),
-    };
-    return cells;
-}
-
-const QStringList &workedExampleLines()
-{
-    static const QStringList lines{
-        QStringLiteral("kind#%2"),
-        QStringLiteral("imp_appl_cust#%AANB901234567890"),
-        QStringLiteral("middle_no#%"),
-        QStringLiteral("applno_trov#%1A2B3456789012"),
-        QStringLiteral("exp_appl_cust#%"),
-        QStringLiteral("appl_regno#%12345678"),
-        QStringLiteral("appl_name#%示範貿易股份有限公司"),
-        QStringLiteral("appl_c_address#%台北市示範路1號"),
-        QStringLiteral("appl_e_address#%NO.1 SHIFAN RD. TAIPEI"),
-        QStringLiteral("appl_tel_1#%02"),
-        QStringLiteral("appl_tel_2#%12345678"),
-        QStringLiteral("appl_tel_3#%100"),
-        QStringLiteral("appl_fax_1#%02"),
-        QStringLiteral("appl_fax_2#%12345679"),
-        QStringLiteral("return_code#%4"),
-        QStringLiteral("return_country#%US"),
-        QStringLiteral("goods_st_addr#%基隆港"),
-        QStringLiteral("#DETAIL1#"),
-        QStringLiteral("1[1#@]項次*[1#@]BENB890123456789[2#@]出口報單*[2#@]847130000010[3#@]CCC碼*[3#@]"
-                       "筆記型電腦[4#@]CCC碼中文名稱*[4#@]14吋[5#@]規格[5#@]NB-100[6#@]型號[6#@]"
-                       "10[7#@]復退運進口數量*[7#@]SET[8#@]數量單位*[8#@]***[9#@]廠牌[9#@]25[10#@]重量*[10#@]"),
-    };
-    return lines;
-}
-
-QByteArray fileBytes(const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += cp950::encode(line) + "\r\n";
-    return bytes;
 }
 
 // Types like a user: ASCII by key clicks, anything else as an input
@@ -187,7 +140,7 @@ void tst_Rvx3401::init()
     QVERIFY(m_dir->isValid());
     dialogs::clearHistory();
     dialogs::setScript([](const dialogs::Shown &shown) {
-        return (shown.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        return (shown.buttons & dialogs::Yes) ? dialogs::Yes : dialogs::Ok;
     });
     m_fileRequests.clear();
     m_nextFile.reset();
@@ -405,9 +358,9 @@ void tst_Rvx3401::keyWorkedExample()
 {
     // Field by field with Tab, from the first field of the tab order.
     QCOMPARE(focus(), m_form->kind->EditPart());
-    for (const Keyed &k : workedExampleHeader()) {
-        QWidget *control = m_form->panel_rvx3002->findChild<QWidget *>(QString::fromLatin1(k.field));
-        QVERIFY2(focus() == control || focus()->parentWidget() == control, k.field);
+    for (const Keyed &k : workedExampleHeader(m_form->model())) {
+        QWidget *control = m_form->panel_rvx3002->findChild<QWidget *>(k.field);
+        QVERIFY2(focus() == control || focus()->parentWidget() == control, qPrintable(k.field));
         type(focus(), k.text);
         QTest::keyClick(focus(), Qt::Key_Tab);
     }
@@ -432,11 +385,11 @@ void tst_Rvx3401::keyedWorkedExampleSavesByteExact()
     QCOMPARE(request.fileName, QStringLiteral("TWRVX000"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("RVX"));
     QVERIFY(request.filter.startsWith(QStringLiteral("RVX Files [*.RVX] (*.RVX")));
-    QCOMPARE(request.directory, TFORM_RPT::initialFolder());
+    QCOMPARE(request.directory, EntryCommands::initialFolder());
 
     QFile file(path + QStringLiteral(".RVX"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), fileBytes(workedExampleLines()));
+    QCOMPARE(file.readAll(), readAll(entryData("example.rvx")));
     // Memo1 holds the file image too.
     QCOMPARE(m_form->Memo1->toPlainText(), workedExampleLines().join(QLatin1Char('\n')));
 }
@@ -447,7 +400,7 @@ void tst_Rvx3401::loadReadsTheFileBack()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(fileBytes(workedExampleLines()));
+        file.write(readAll(entryData("example.rvx")));
     }
     m_form->goods_st_addr->setFocus();
     type(focus(), QStringLiteral("to be replaced"));
@@ -479,7 +432,7 @@ void tst_Rvx3401::loadReadsTheFileBack()
     QTest::keyClick(focus(), Qt::Key_F4);
     QFile file(again + QStringLiteral(".RVX"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), fileBytes(workedExampleLines()));
+    QCOMPARE(file.readAll(), readAll(entryData("example.rvx")));
 }
 
 void tst_Rvx3401::loadRefusesFileNotBig5InPlainWords()
@@ -631,7 +584,7 @@ void tst_Rvx3401::unknownCodeIsRefusedWhenSaveMovesTheFocus()
     QTimer user;
     user.setInterval(20);
     connect(&user, &QTimer::timeout, this, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        if (QWidget *box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox"))
             QTest::keyClick(box, Qt::Key_Return);
     });
     user.start();
@@ -812,7 +765,7 @@ int main(int argc, char **argv)
         std::fputs(form->Param5.toUtf8().constData(), stdout);
         return 0;
     }
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     tst_Rvx3401 test;
     return QTest::qExec(&test, argc, argv);
 }

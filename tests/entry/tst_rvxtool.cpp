@@ -3,6 +3,7 @@
 #include "JsonText.h"
 #include "RvxTool.h"
 #include "entry/DataFile.h"
+#include "platform/Cp950.h"
 #include "entry/Validation.h"
 
 #include <QJsonArray>
@@ -55,7 +56,7 @@ WholeForm wholeForm(const QByteArray &bytes)
     WholeForm whole;
     QString error;
     try {
-        datafile::readLines(form, datafile::decodeLines(bytes));
+        datafile::readLines(form, cp950::decodeLines(bytes));
         const auto fault = validation::check(form);
         whole.verdict = fault ? fault->message : QStringLiteral("OK");
     } catch (const EFileFormatError &e) {
@@ -351,17 +352,17 @@ void tst_RvxTool::largeFileAsWholeForm_data()
     };
     const QString notNumber = validation::notNumberMessage(QStringLiteral("項次*"));
     QTest::newRow("valid") << datafile::encodeLines(lines) << "OK";
-    QTest::newRow("format error in a late piece") << with(8000, QStringLiteral("x[1#@]")) << datafile::kFormatError;
+    QTest::newRow("format error in a late piece") << with(8000, QStringLiteral("x[1#@]")) << QStringLiteral("輸入格式錯誤!!");
     QTest::newRow("a late item line that also names a field")
         << with(8500, QStringLiteral("kind#%9[1#@]項次*[1#@]")) << notNumber;
-    QTest::newRow("second marker in a later piece") << with(6000, datafile::kMarker) << datafile::kFormatError;
+    QTest::newRow("second marker in a later piece") << with(6000, datafile::kMarker) << QStringLiteral("輸入格式錯誤!!");
     QStringList tooLong = lines;
     tooLong[8800].replace(QStringLiteral("847130000010"), QStringLiteral("8471300000101"));
     QTest::newRow("row fault in a late piece")
         << datafile::encodeLines(tooLong) << validation::tooLongMessage(QStringLiteral("CCC碼*"), 12);
     QStringList noRegNo = lines;
     noRegNo[noRegNo.indexOf(QStringLiteral("appl_regno#%12345678"))] = QStringLiteral("appl_regno#%");
-    QTest::newRow("required field empty") << datafile::encodeLines(noRegNo) << validation::kHeaderMissing;
+    QTest::newRow("required field empty") << datafile::encodeLines(noRegNo) << QStringLiteral("請輸入完整資料!!");
     noRegNo.append(QStringLiteral("appl_regno#%1[1#@]項次*[1#@]"));
     QTest::newRow("required field set by the last line") << datafile::encodeLines(noRegNo) << notNumber;
     QStringList longLine = lines;
@@ -385,7 +386,7 @@ void tst_RvxTool::largeFileAsWholeForm()
     const auto checked = rvxtool::run({"check", path});
     QString encodingError;
     try {
-        datafile::decodeLines(bytes);
+        cp950::decodeLines(bytes);
     } catch (const EEncodingError &e) {
         encodingError = e.message();
     }

@@ -1,6 +1,7 @@
 // The navigator without a window: captions, hot keys, settings and their
 // persisted defaults, setter effects, the click sequence and data modes.
 #include "navigator/NavigatorLogic.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
 #include <QTest>
@@ -9,7 +10,8 @@ using IdList = QList<int>;
 
 namespace {
 
-// A panel stand-in that counts layout passes and records what it is asked.
+// A panel stand-in that counts layout passes and records what it is asked;
+// while it lives, it is the user who answers the navigator's questions.
 struct Panel : NavHost {
     int width = 800;
     bool enabled = true;
@@ -17,13 +19,18 @@ struct Panel : NavHost {
     int recreated = 0;
     int closed = 0;
     int height = -1;
-    bool answer = true;
+    bool answer = true;  // OK or Yes; false: Cancel or No
     QStringList questions;
-    bool navConfirm(const QString &text, bool) override
+    Panel()
     {
-        questions << text;
-        return answer;
+        dialogs::setScript([this](const dialogs::Shown &box) {
+            questions << box.text;
+            if (!answer)
+                return dialogs::escapeAnswer(box.buttons);
+            return (box.buttons & dialogs::Ok) ? dialogs::Ok : dialogs::Yes;
+        });
     }
+    ~Panel() override { dialogs::setScript(nullptr); }
     int navClientWidth() const override
     {
         ++passes;

@@ -1,7 +1,7 @@
 #include "platform/AppException.h"
 #include "platform/Exceptions.h"
 #include "platform/widgets/Application.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +28,7 @@ private Q_SLOTS:
     void init()
     {
         dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return QMessageBox::Ok; });
+        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
         Application::setExceptionHandler(nullptr);
     }
     void cleanup() { dialogs::setScript(nullptr); }

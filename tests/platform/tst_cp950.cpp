@@ -18,6 +18,12 @@ private Q_SLOTS:
     void refusesEveryBadTrailByte();
     void decodeLines_data();
     void decodeLines();
+    void pieceEndsAfterLineFeed_data();
+    void pieceEndsAfterLineFeed();
+    void countsBytesPerCharacter_data();
+    void countsBytesPerCharacter();
+    void replacesWhatItCannotHold_data();
+    void replacesWhatItCannotHold();
 };
 
 void tst_Cp950::roundTrip_data()
@@ -142,6 +148,11 @@ void tst_Cp950::decodeLines()
     if (text.isEmpty() || text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
         expected.removeLast();
     QCOMPARE(cp950::decodeLines(bytes), expected);
+    // The same lines from the bytes themselves.
+    QStringList fromBytes;
+    for (const QByteArray &line : cp950::splitLines(QByteArrayView(bytes)))
+        fromBytes.append(cp950::decode(line));
+    QCOMPARE(fromBytes, expected);
 
     // A fault in a later piece is reported at its offset in the whole text.
     const QByteArray bad = bytes + "\r\n\xa3\xc0";
@@ -151,6 +162,83 @@ void tst_Cp950::decodeLines()
     } catch (const EEncodingError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("位置 %1 ").arg(bytes.size() + 2)), qPrintable(e.message()));
     }
+}
+
+void tst_Cp950::pieceEndsAfterLineFeed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("end");
+    QTest::newRow("rest shorter than the piece") << QByteArray("ab\ncd") << 0 << 10 << 5;
+    QTest::newRow("line feed at the last byte") << QByteArray("abc\nde") << 0 << 4 << 4;
+    QTest::newRow("line feed after the piece") << QByteArray("abcdef\ngh") << 0 << 2 << 7;
+    QTest::newRow("CR LF stays whole") << QByteArray("ab\r\ncd\r\nef") << 0 << 3 << 4;
+    QTest::newRow("from the middle") << QByteArray("ab\ncd\nef\ngh") << 3 << 2 << 6;
+    QTest::newRow("no line feed") << QByteArray("abcdefgh") << 0 << 2 << 8;
+}
+
+void tst_Cp950::pieceEndsAfterLineFeed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, from);
+    QFETCH(int, size);
+    QFETCH(int, end);
+    QCOMPARE(cp950::pieceEnd(bytes, from, size), qsizetype(end));
+}
+
+void tst_Cp950::countsBytesPerCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qsizetype>>("offsets");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("clipped");
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("ascii") << QStringLiteral("abc") << QList<qsizetype>{0, 1, 2, 3} << 2 << QStringLiteral("ab");
+    QTest::newRow("fits") << QStringLiteral("abc") << QList<qsizetype>{0, 1, 2, 3} << 3 << QStringLiteral("abc");
+    QTest::newRow("no half character") << QStringLiteral("a洋貨") << QList<qsizetype>{0, 1, 3, 5} << 4
+                                       << QStringLiteral("a洋");
+    QTest::newRow("nothing fits") << QStringLiteral("洋") << QList<qsizetype>{0, 2} << 1 << QString();
+    // A character CP950 cannot hold counts one byte, as its substitute would;
+    // both halves of a surrogate pair start at the same byte.
+    QTest::newRow("surrogate pair") << (QStringLiteral("a") + emoji + QStringLiteral("b"))
+                                    << QList<qsizetype>{0, 1, 1, 2, 3} << 2 << (QStringLiteral("a") + emoji);
+    QTest::newRow("empty") << QString() << QList<qsizetype>{0} << 0 << QString();
+}
+
+void tst_Cp950::countsBytesPerCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qsizetype>, offsets);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, clipped);
+    QCOMPARE(cp950::byteOffsets(text), offsets);
+    QCOMPARE(cp950::byteLength(text), offsets.last());
+    QCOMPARE(cp950::clipToByteLength(text, maxBytes), clipped);
+}
+
+void tst_Cp950::replacesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replaced");
+    QTest::addColumn<QString>("first");  // the first character it cannot hold
+    QTest::newRow("all encodable") << QStringLiteral("洋貨 ab") << QStringLiteral("洋貨 ab") << QString();
+    QTest::newRow("latin accent") << QStringLiteral("caf\u00e9 洋") << QStringLiteral("caf? 洋") << QStringLiteral("\u00e9");
+    QTest::newRow("surrogate pair is one character")
+        << QStringLiteral("a\U0001F600b\U0001F601") << QStringLiteral("a?b?") << QStringLiteral("\U0001F600");
+    QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD83D)) << QStringLiteral("a?")
+                                         << QString(QChar(0xD83D));
+}
+
+void tst_Cp950::replacesWhatItCannotHold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, replaced);
+    QFETCH(QString, first);
+    QCOMPARE(cp950::replaceUnencodable(text, u'?'), replaced);
+    QVERIFY(cp950::canEncode(replaced));
+    const qsizetype at = cp950::firstUnencodable(text);
+    QCOMPARE(at >= 0 ? cp950::characterAt(text, at) : QString(), first);
 }
 
 QTEST_GUILESS_MAIN(tst_Cp950)

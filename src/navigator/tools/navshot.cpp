@@ -3,6 +3,7 @@
 //   navshot OUT.png [width [layout]]   (also OUT-glyphs.png: the glyphs enlarged;
 //   layout 0 glyph left, 1 right, 2 above, 3 below the caption)
 #include "navigator/widgets/Zt3Nav.h"
+#include "resources/Messages.h"
 
 #include <QApplication>
 #include <QFont>
@@ -13,8 +14,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QFont::insertSubstitutions(QStringLiteral("新細明體"), {QStringLiteral("AR PL UMing TW")});
-    QFont font(QStringLiteral("新細明體"));
+    QFont::insertSubstitutions(msg(Msg::NewMingFace), {QStringLiteral("AR PL UMing TW")});
+    QFont font(msg(Msg::NewMingFace));
     font.setPixelSize(16);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("navigator.png");
     const int width = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 890;

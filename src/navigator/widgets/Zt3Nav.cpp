@@ -2,7 +2,7 @@
 
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
-#include "platform/widgets/Dialogs.h"
+#include "resources/Pictures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -75,11 +75,6 @@ protected:
 
 } // namespace
 
-static void initGlyphResources()
-{
-    Q_INIT_RESOURCE(glyphs);
-}
-
 TZCoreNavigator::TZCoreNavigator(Component *owner, QWidget *parent) : QFrame(parent), Component(this, owner)
 {
     construct();
@@ -104,7 +99,6 @@ TZCoreNavigator::~TZCoreNavigator()
 
 void TZCoreNavigator::construct()
 {
-    initGlyphResources();
     m_logic.setHost(this, this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -204,34 +198,8 @@ void TZCoreNavigator::navButtonsChanged()
 
 QPixmap TZCoreNavigator::glyphBitmap(const QString &resourceName)
 {
-    initGlyphResources();
     return QPixmap(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
 }
-
-namespace {
-
-// Two pictures side by side (normal, disabled); the bottom-left pixel of
-// each picture gives its transparent colour.
-QIcon twoImageGlyph(const QPixmap &bitmap)
-{
-    QIcon icon;
-    if (bitmap.isNull())
-        return icon;
-    const int w = bitmap.width() / 2;
-    const QImage image = bitmap.toImage();
-    for (int half = 0; half < 2; ++half) {
-        QImage part = image.copy(half * w, 0, w, image.height()).convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = part.pixel(0, part.height() - 1);
-        for (int y = 0; y < part.height(); ++y)
-            for (int x = 0; x < part.width(); ++x)
-                if (part.pixel(x, y) == key)
-                    part.setPixel(x, y, qRgba(0, 0, 0, 0));
-        icon.addPixmap(QPixmap::fromImage(part), half ? QIcon::Disabled : QIcon::Normal);
-    }
-    return icon;
-}
-
-} // namespace
 
 void TZCoreNavigator::setImages(TZImageList *images)
 {
@@ -248,7 +216,7 @@ void TZCoreNavigator::setImages(TZImageList *images)
     } else {
         for (int i = 0; i < NavButtonCount; ++i) {
             const QPixmap bmp = glyphBitmap(zt3nav::glyphResource(TButtonID(i)));
-            m_buttons[i]->setIcon(twoImageGlyph(bmp));
+            m_buttons[i]->setIcon(pictures::iconFromStrip(bmp));
             m_buttons[i]->setIconSize(bmp.isNull() ? QSize(16, 16) : QSize(bmp.width() / 2, bmp.height()));
         }
     }
@@ -421,14 +389,6 @@ void TZCoreNavigator::navCloseParentForm()
     QWidget *form = window();
     if (form && form != this)
         form->close();
-}
-
-bool TZCoreNavigator::navConfirm(const QString &text, bool okCancel)
-{
-    const dialogs::Buttons buttons = okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
-                                              : (QMessageBox::Yes | QMessageBox::No);
-    const dialogs::Answer a = dialogs::show(dialogs::Kind::Confirmation, text, buttons, this);
-    return a == QMessageBox::Ok || a == QMessageBox::Yes;
 }
 
 void TZCoreNavigator::navBusyCursor(bool on)

@@ -143,7 +143,6 @@ private:
     bool navBeforeAction() override;
     void navFocusActiveControl() override;
     void navCloseParentForm() override;
-    bool navConfirm(const QString &text, bool okCancel) override;
     void navBusyCursor(bool on) override;
 
     NavigatorLogic m_logic;

@@ -20,6 +20,13 @@ Application::ExceptionHandler &handler()
 // An exception of unknown type still reaches the user with a message.
 RVX_DECLARE_EXCEPTION(EUnknownException, Exception)
 
+// Shows the boxes and file dialogs the program asks for.
+dialogs::WidgetPresenter &widgetPresenter()
+{
+    static dialogs::WidgetPresenter presenter;
+    return presenter;
+}
+
 // The code of an end asked for and not yet carried out by exec().
 std::optional<int> &pendingExit()
 {
@@ -32,12 +39,14 @@ std::optional<int> &pendingExit()
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     appexception::setDefaultShower(&Application::showException);
+    dialogs::setPresenter(&widgetPresenter());
     x11::installMessageAtoms();
 }
 
 Application::~Application()
 {
     appexception::setDefaultShower(nullptr);
+    dialogs::setPresenter(nullptr);
     winmsg::setRegistrar(nullptr);  // the X connection goes with the application
 }
 

@@ -1,41 +1,20 @@
 #include "Dialogs.h"
 
+#include "resources/Messages.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
 
 namespace dialogs {
 namespace {
-
-std::function<Answer(const Shown &)> &script()
-{
-    static std::function<Answer(const Shown &)> s;
-    return s;
-}
-
-std::function<std::optional<QString>(const FileRequest &)> &fileScript()
-{
-    static std::function<std::optional<QString>(const FileRequest &)> s;
-    return s;
-}
-
-QList<Shown> &shownList()
-{
-    static QList<Shown> list;
-    return list;
-}
-
-QString applicationTitle()
-{
-    const QString title = QGuiApplication::applicationDisplayName();
-    return title.isEmpty() ? QCoreApplication::applicationName() : title;
-}
 
 QMessageBox::Icon iconOf(Kind kind)
 {
@@ -48,16 +27,26 @@ QMessageBox::Icon iconOf(Kind kind)
     return QMessageBox::NoIcon;
 }
 
-// Localised captions for the standard buttons: the program speaks Chinese.
-QString captionOf(QMessageBox::StandardButton b)
+// The buttons of the interface, their Qt counterparts and their captions:
+// the program speaks Chinese.
+struct ButtonOf {
+    Button button;
+    QMessageBox::StandardButton standard;
+    Msg caption;
+};
+constexpr ButtonOf kButtons[] = {
+    {Ok, QMessageBox::Ok, Msg::ButtonOk},
+    {Cancel, QMessageBox::Cancel, Msg::Cancel},
+    {Yes, QMessageBox::Yes, Msg::ButtonYes},
+    {No, QMessageBox::No, Msg::ButtonNo},
+};
+
+// The window a box or dialog belongs to: the one the user works in.
+QWidget *ownerWindow()
 {
-    switch (b) {
-    case QMessageBox::Ok: return QStringLiteral("確定");
-    case QMessageBox::Cancel: return QStringLiteral("取消");
-    case QMessageBox::Yes: return QStringLiteral("是");
-    case QMessageBox::No: return QStringLiteral("否");
-    default: return {};
-    }
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
 }
 
 // The window manager puts the title between its buttons, in a title font
@@ -109,7 +98,7 @@ public:
     static QString sizeText(qint64 bytes)
     {
         if (bytes < 1024)
-            return QStringLiteral("%1 位元組").arg(bytes);
+            return msg(Msg::FileSizeBytes).arg(bytes);
         const char *const units[] = {"KB", "MB", "GB", "TB"};
         double size = double(bytes) / 1024;
         int unit = 0;
@@ -121,9 +110,9 @@ public:
     static QString typeText(const QFileInfo &info)
     {
         if (info.isDir())
-            return QStringLiteral("資料夾");
+            return msg(Msg::FileTypeFolder);
         const QString suffix = info.suffix().toUpper();
-        return suffix.isEmpty() ? QStringLiteral("檔案") : suffix + QStringLiteral(" 檔案");
+        return suffix.isEmpty() ? msg(Msg::FileTypeFile) : msg(Msg::FileTypeOf).arg(suffix);
     }
 };
 
@@ -144,39 +133,29 @@ void fitColumns(QFileDialog &dialog)
 
 } // namespace
 
-Answer show(Kind kind, const QString &text, Buttons buttons, QWidget *parent)
+Answer WidgetPresenter::showBox(const Shown &shown)
 {
-    const Shown shown{kind, applicationTitle(), text, buttons};
-    shownList().append(shown);
-    if (script())
-        return script()(shown);
-
-    QMessageBox box(iconOf(kind), shown.title, text, buttons, parent);
-    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
-        if (QAbstractButton *button = box.button(b))
-            button->setText(captionOf(b));
-    if (buttons & QMessageBox::Cancel)
-        box.setEscapeButton(QMessageBox::Cancel);
-    else if (buttons & QMessageBox::No)
-        box.setEscapeButton(QMessageBox::No);
+    QMessageBox box(iconOf(shown.kind), shown.title, shown.text, QMessageBox::NoButton, ownerWindow());
+    for (const ButtonOf &b : kButtons)
+        if (shown.buttons & b.button)
+            box.addButton(b.standard)->setText(msg(b.caption));
+    const Answer escape = escapeAnswer(shown.buttons);
+    for (const ButtonOf &b : kButtons)
+        if (b.button == escape && (shown.buttons & escape))
+            box.setEscapeButton(b.standard);
     fitTitle(box);
     const int result = box.exec();
-    return static_cast<Answer>(result);
+    for (const ButtonOf &b : kButtons)
+        if (result == b.standard)
+            return b.button;
+    return escape;
 }
 
-void plain(const QString &text, QWidget *parent)
+std::optional<QString> WidgetPresenter::chooseFile(const FileRequest &request)
 {
-    show(Kind::Plain, text, QMessageBox::Ok, parent);
-}
-
-std::optional<QString> chooseFile(const FileRequest &request, QWidget *parent)
-{
-    if (fileScript())
-        return fileScript()(request);
-
-    QFileDialog dialog(parent, request.title, request.directory, request.filter);
+    QFileDialog dialog(ownerWindow(), request.title, request.directory, request.filter);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::AnyFile);
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.defaultSuffix.isEmpty())
@@ -188,10 +167,5 @@ std::optional<QString> chooseFile(const FileRequest &request, QWidget *parent)
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
-
-void setScript(std::function<Answer(const Shown &)> s) { script() = std::move(s); }
-void setFileScript(std::function<std::optional<QString>(const FileRequest &)> s) { fileScript() = std::move(s); }
-const QList<Shown> &history() { return shownList(); }
-void clearHistory() { shownList().clear(); }
 
 } // namespace dialogs

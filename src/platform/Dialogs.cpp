@@ -1,0 +1,99 @@
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+
+namespace dialogs {
+namespace {
+
+struct State {
+    Presenter *presenter = nullptr;
+    std::function<Answer(const Shown &)> script;
+    std::function<std::optional<QString>(const FileRequest &)> fileScript;
+    QList<Shown> shown;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+void setPresenter(Presenter *presenter)
+{
+    state().presenter = presenter;
+}
+
+Presenter *presenter()
+{
+    return state().presenter;
+}
+
+Answer escapeAnswer(Buttons buttons)
+{
+    if (buttons & Cancel)
+        return Cancel;
+    if (buttons & No)
+        return No;
+    return Ok;
+}
+
+QString applicationTitle()
+{
+    // The display name is a property of the GUI application; read by name
+    // so that this layer needs no GUI module.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const QString display = app ? app->property("applicationDisplayName").toString() : QString();
+    return display.isEmpty() ? QCoreApplication::applicationName() : display;
+}
+
+Answer show(Kind kind, const QString &text, Buttons buttons)
+{
+    State &s = state();
+    const Shown box{kind, applicationTitle(), text, buttons};
+    s.shown.append(box);
+    if (s.script)
+        return s.script(box);
+    if (s.presenter)
+        return s.presenter->showBox(box);
+    return escapeAnswer(buttons);
+}
+
+void plain(const QString &text)
+{
+    show(Kind::Plain, text, Ok);
+}
+
+std::optional<QString> chooseFile(const FileRequest &request)
+{
+    State &s = state();
+    if (s.fileScript)
+        return s.fileScript(request);
+    if (s.presenter)
+        return s.presenter->chooseFile(request);
+    return std::nullopt;
+}
+
+void setScript(std::function<Answer(const Shown &)> script)
+{
+    state().script = std::move(script);
+}
+
+void setFileScript(std::function<std::optional<QString>(const FileRequest &)> script)
+{
+    state().fileScript = std::move(script);
+}
+
+const QList<Shown> &history()
+{
+    return state().shown;
+}
+
+void clearHistory()
+{
+    state().shown.clear();
+}
+
+} // namespace dialogs

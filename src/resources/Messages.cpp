@@ -1,0 +1,118 @@
+#include "resources/Messages.h"
+
+#include <array>
+
+namespace {
+
+struct Entry {
+    Msg id;
+    const char *text;  // UTF-8
+};
+
+constexpr std::array entries{
+    Entry{Msg::HeaderMissing, "請輸入完整資料!!"},
+    Entry{Msg::CellEmpty, "請輸入%1欄位完整資料!!"},
+    // LF then CR, as the system has always written it.
+    Entry{Msg::CellTooLong, "輸入%1欄位資料過長!!,\n\r請輸入%2碼即可"},
+    Entry{Msg::CellNotNumber, "請輸入%1欄位資料為數字!!"},
+    Entry{Msg::CellCannotHold, "輸入%1欄位資料含有無法存檔的字元「%2」!!"},
+    Entry{Msg::CellLineBreak, "輸入%1欄位資料不可換行!!"},
+    Entry{Msg::ReplaceFile, "是否要取代原有檔案%1"},
+    Entry{Msg::OpenTitle, "開啟"},
+    Entry{Msg::SaveTitle, "另存新檔"},
+
+    Entry{Msg::FormatError, "輸入格式錯誤!!"},
+    Entry{Msg::CannotRead, "無法讀取檔案「%1」：%2"},
+    Entry{Msg::NotDataFile, "這不是本程式的申請資料檔"},
+    Entry{Msg::CannotWrite, "無法寫入檔案「%1」：%2"},
+    Entry{Msg::NotWritableFile, "檔案唯讀或不是一般檔案"},
+    Entry{Msg::WriteIncomplete, "寫入不完整（磁碟已滿或無法寫入）"},
+
+    Entry{Msg::FirstRowReached, "已至最首筆!"},
+    Entry{Msg::LastRowReached, "已至最末筆!"},
+    Entry{Msg::CellOutOfRange, "表格位置超出範圍 (%1, %2)"},
+    Entry{Msg::RowOutOfRange, "表格列超出範圍 (%1)"},
+
+    Entry{Msg::UnknownCode, "代碼不存在，請重新輸入！"},
+
+    Entry{Msg::Caption, "%1 %2      作業人員：%3"},
+    Entry{Msg::CloseUnsaved, "資料尚未儲存,確定結束？"},
+    Entry{Msg::Saving, "資料儲存中"},
+    Entry{Msg::Querying, "資料查詢中"},
+    Entry{Msg::SaveFailed, "資料儲存失敗"},
+    Entry{Msg::Saved, "資料儲存完成"},
+    Entry{Msg::EnterQuery, "請輸入查詢欄位資料"},
+    Entry{Msg::NoQueryResult, "查詢無符合條件資料!"},
+    Entry{Msg::QueryResult, "查詢結果如下"},
+    Entry{Msg::EnterNew, "請輸入新增的資料"},
+    Entry{Msg::EnterChanges, "請輸入修改的資料"},
+    Entry{Msg::ModeBrowse, "瀏覽"},
+    Entry{Msg::ModeModify, "修改"},
+
+    Entry{Msg::ConfirmDelete, "你確定要刪除資料?"},
+    Entry{Msg::ConfirmCancel, "資料尚未存檔,是否確定取消?"},
+    Entry{Msg::NavHelp, "輔助"},
+    Entry{Msg::NavModify, "更正"},
+    Entry{Msg::NavDelete, "刪除"},
+    Entry{Msg::NavCopyRecord, "複製"},
+    Entry{Msg::NavOK, "確認"},
+    Entry{Msg::NavExecQuery, "執行查詢"},
+    Entry{Msg::NavPrior, "上筆"},
+    Entry{Msg::NavNext, "下筆"},
+    Entry{Msg::NavFirst, "首筆"},
+    Entry{Msg::NavLast, "尾筆"},
+    Entry{Msg::NavClose, "結束"},
+
+    Entry{Msg::ButtonOk, "確定"},
+    Entry{Msg::ButtonYes, "是"},
+    Entry{Msg::ButtonNo, "否"},
+    Entry{Msg::FileSizeBytes, "%1 位元組"},
+    Entry{Msg::FileTypeFolder, "資料夾"},
+    Entry{Msg::FileTypeFile, "檔案"},
+    Entry{Msg::FileTypeOf, "%1 檔案"},
+
+    Entry{Msg::CannotEncode, "字元「%1」(%2) 無法以 Big5 (CP950) 表示，位置 %3"},
+    Entry{Msg::NotCp950Text, "不是 Big5 (CP950) 文字"},
+    Entry{Msg::NotCp950TextAt, "不是 Big5 (CP950) 文字：位元組位置 %1 (0x%2)"},
+
+    Entry{Msg::MingFace, "細明體"},
+    Entry{Msg::NewMingFace, "新細明體"},
+
+    Entry{Msg::Add, "新增"},
+    Entry{Msg::Query, "查詢"},
+    Entry{Msg::Cancel, "取消"},
+};
+
+// Every id has its entry, in the order of the enumeration, so an id is its index.
+constexpr bool inOrder()
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].id != Msg(i))
+            return false;
+    return entries.size() == std::size_t(Msg::Cancel) + 1;
+}
+static_assert(inOrder(), "the message table lists every id once, in the order of Msg");
+
+constexpr bool same(const char *a, const char *b)
+{
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool eachTextOnce()
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = i + 1; j < entries.size(); ++j)
+            if (same(entries[i].text, entries[j].text))
+                return false;
+    return true;
+}
+static_assert(eachTextOnce(), "a text stands in the message table once");
+
+} // namespace
+
+QString msg(Msg id)
+{
+    return QString::fromUtf8(entries[std::size_t(id)].text);
+}

@@ -1,0 +1,88 @@
+// The system's user texts, in one table: what the boxes, the message line,
+// the captions and the error messages say, and the face the texts are
+// drawn in. Each text is here once (a word shown in several places has
+// one id); the code names it by its id. Texts
+// with %1 (and %2, %3) take their arguments through one QString::arg()
+// call with all of them, so an argument's own "%1" is never replaced.
+// QtCore only.
+#pragma once
+
+#include <QString>
+
+enum class Msg {
+    // The save command (a plain box unless said otherwise).
+    HeaderMissing,        // 請輸入完整資料!!
+    CellEmpty,            // header text
+    CellTooLong,          // header text, limit
+    CellNotNumber,        // header text
+    CellCannotHold,       // field caption or header text, the character
+    CellLineBreak,        // field caption or header text
+    ReplaceFile,          // final file name (confirmation box)
+    OpenTitle,            // the file dialogs' titles
+    SaveTitle,
+    // The load command and the data file.
+    FormatError,          // 輸入格式錯誤!!
+    CannotRead,           // path, reason
+    NotDataFile,          // the reason: not CP950 text
+    CannotWrite,          // path, reason
+    NotWritableFile,      // the reasons of a refused write
+    WriteIncomplete,
+    // The grid commands and the grid.
+    FirstRowReached,
+    LastRowReached,
+    CellOutOfRange,       // row, column
+    RowOutOfRange,        // row
+    // The code box.
+    UnknownCode,
+    // The base form: caption, close question, status texts, data modes.
+    Caption,              // program id, program name, operator
+    CloseUnsaved,
+    Saving,
+    Querying,
+    SaveFailed,
+    Saved,
+    EnterQuery,
+    NoQueryResult,
+    QueryResult,
+    EnterNew,
+    EnterChanges,
+    ModeBrowse,           // the data modes; adding and querying are Add and Query
+    ModeModify,
+    // The navigator: its questions and its captions (Add, Query and Cancel
+    // are three of them).
+    ConfirmDelete,
+    ConfirmCancel,
+    NavHelp,
+    NavModify,
+    NavDelete,
+    NavCopyRecord,
+    NavOK,
+    NavExecQuery,
+    NavPrior,
+    NavNext,
+    NavFirst,
+    NavLast,
+    NavClose,
+    // The message boxes' buttons (Cancel is one of them) and the file
+    // dialogs' columns.
+    ButtonOk,
+    ButtonYes,
+    ButtonNo,
+    FileSizeBytes,        // size in bytes
+    FileTypeFolder,
+    FileTypeFile,
+    FileTypeOf,           // extension
+    // Code page 950.
+    CannotEncode,         // character, its code point, position
+    NotCp950Text,
+    NotCp950TextAt,       // byte offset, the bytes in hex
+    // Faces: the Ming face of the forms and styles, and the new Ming face.
+    MingFace,
+    NewMingFace,
+    // Words that several places show: a data mode, a navigator caption, a button.
+    Add,                  // 新增
+    Query,                // 查詢
+    Cancel,               // 取消
+};
+
+QString msg(Msg id);

@@ -1,0 +1,26 @@
+// The pictures compiled into the program, all through the Qt resource
+// system of this library: the navigator's glyph bitmaps as
+// ":/glyphs/BN_<NAME>.bmp" and the entry form's button pictures as
+// ":/entry/pictures/<name>.xpm". GUI thread only.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace pictures {
+
+// The picture at a resource path; a null picture when there is none. An
+// XPM picture is read as the C array it is written as: the image reader
+// would first look up its format plug-ins, which costs the start-up of the
+// entry form (bench/startup) a few milliseconds.
+QPixmap fromResource(const QString &path);
+
+// A picture as an icon. One wider than high is a strip of two pictures
+// side by side, the normal one and then the disabled one; each becomes
+// that state of the icon. The colour of a picture's bottom-left pixel is
+// transparent, as in the platform's glyph bitmaps. A null icon for a null
+// picture.
+QIcon iconFromStrip(const QPixmap &strip);
+
+} // namespace pictures
