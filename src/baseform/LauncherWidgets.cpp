@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Application.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLayout>
 
@@ -13,8 +14,13 @@ void RepaintControlGrids(QWidget *container)
     for (QWidget *child : children) {
         if (!child->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
             RepaintControlGrids(child);
-        if (dynamic_cast<DataPanelGrid *>(child))
+        if (dynamic_cast<DataPanelGrid *>(child)) {
             child->repaint();
+            // A scrolling grid draws its records in its viewport, which a
+            // repaint of the grid itself leaves as it is.
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(child))
+                area->viewport()->repaint();
+        }
     }
 }
 

@@ -1,20 +1,13 @@
 // The widget side of the launcher contract: the WM_SETAP actions on the
-// real application and form, RepaintControlGrids, and the marker for the
-// data-aware panel grid it repaints. GUI thread only.
+// real application and form, and RepaintControlGrids over the platform's
+// data-aware grids (DataPanelGrid, which DBGrid carries). GUI thread only.
 #pragma once
 
 #include "baseform/Launcher.h"
+#include "platform/data/widgets/DataPanelGrid.h"
 
 #include <QPointer>
 #include <QWidget>
-
-// Marker for the data-aware panel grid (one panel of data-aware controls
-// repeated per record): RepaintControlGrids repaints every widget that
-// derives from it.
-class DataPanelGrid {
-public:
-    virtual ~DataPanelGrid() = default;
-};
 
 // For each direct child widget in child order: first the same for its own
 // children, then, when it is a DataPanelGrid, repaint it at once. Grids at

@@ -12,7 +12,7 @@ if(UNIX AND NOT APPLE)
 endif()
 
 # rvx_baseform_launcher_widgets: the launcher commands acting on real
-# windows, RepaintControlGrids and the data-aware panel grid marker.
+# windows and RepaintControlGrids over the data-aware grids.
 add_library(rvx_baseform_launcher_widgets STATIC
   LauncherWidgets.cpp LauncherWidgets.h
 )

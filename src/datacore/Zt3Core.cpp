@@ -1,5 +1,6 @@
 #include "datacore/Zt3Core.h"
 
+#include "datacore/SqlText.h"
 #include "platform/AppException.h"
 #include "platform/FieldLists.h"
 #include "platform/Properties.h"
@@ -10,17 +11,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// The SQL text as one string: lines joined by CR LF, also after the last.
-QString wholeText(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
 
 // Stores `user` into the object's published pointer property "USERMan"
 // (found without regard to case) when it has one of a fitting class;
@@ -157,7 +147,7 @@ void TZCustomCore::setDataSource(::DataSource *source)
 
 void TZCustomCore::setSQL(const QStringList &lines)
 {
-    if (wholeText(m_sql->strings()) == wholeText(lines))
+    if (sqltext::WholeText(m_sql->strings()) == sqltext::WholeText(lines))
         return;
     if (m_dataSet)
         m_dataSet->Close();
@@ -351,35 +341,7 @@ void TZCustomCore::EndQuery()
     m_dataMode = cmBrowse;
 }
 
-void TZCustomCore::BuildQuerySQL(StringList &List)
-{
-    QString text = wholeText(m_sql->strings());
-    const qsizetype where = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-    if (where >= 0)
-        text.truncate(where);
-    List.clear();
-    List.append(text + QLatin1String(" WHERE 1=1"));
-    forEachLink([&List](TCoreDataLink *link) {
-        QString piece;
-        if (link->OnGetQuerySQL)
-            link->OnGetQuerySQL(link, piece);
-        if (!piece.isEmpty())
-            List.append(piece);
-    });
-}
-
 // --- links and details ------------------------------------------------------------
-
-// Every link in registration order; a link that an earlier handler detached
-// (or destroyed) is not reached.
-template <class F>
-void TZCustomCore::forEachLink(F &&f)
-{
-    const QList<TCoreDataLink *> links = m_dataLinks;
-    for (TCoreDataLink *link : links)
-        if (m_dataLinks.contains(link))
-            f(link);
-}
 
 void TZCustomCore::NotifyLinks(int Code)
 {
@@ -536,13 +498,6 @@ void TZCustomCore::fire(const TZCoreEvent &event)
 }
 
 void TZCustomCore::SQLChanged() {}
-
-void TZCustomCore::ResyncLink(TZCustomCore *Master)
-{
-    Q_UNUSED(Master);
-    // Built with the query-by-form SQL builder (TSQLScript).
-    throw EInvalidOperation(QStringLiteral("資料核心「%1」尚無法依主檔重新篩選明細").arg(name()));
-}
 
 void TZCustomCore::Open()
 {

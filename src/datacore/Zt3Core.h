@@ -10,6 +10,8 @@
 // server connection of its own; a subclass (the remote core) sets the
 // dataset (setCoreDataSet) and overrides the update and transaction hooks.
 // Navigators and data-aware controls attach through a TCoreDataLink.
+// The query-by-form SQL builder (TSQLScript, BuildQuerySQL, ResyncLink;
+// Zt3CoreSQL.cpp) rewrites the SQL text from its first "WHERE" on.
 //
 // Every failure of a step propagates: the flow stops there, its later
 // events do not fire and DataMode keeps its value. TransactSave and
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 
+class Field;
 class TZCustomCore;
 class TCoreDataLink;
 
@@ -48,6 +51,44 @@ enum TCoreMode : quint8 { cmInactive, cmInsert, cmEdit, cmBrowse, cmQuery };
 // Events: fired only when assigned.
 using TZCoreEvent = std::function<void(TZCustomCore *Sender)>;
 using TSQLScriptEvent = std::function<void(QObject *Sender, QString &SSQL)>;
+
+// --- the query-by-form SQL builder -------------------------------------------
+
+// How a condition joins the ones before it; soIgnore gives no condition.
+enum TSQLOperation : quint8 { soAND, soOR, soIgnore };
+// How the column compares with the value.
+enum TSQLComm : quint8 { scLIKE, scEqual, scBig, scBigEqual, scSmall, scSmallEqual };
+
+// Builds one condition of a WHERE part from a column name and a field's
+// value, for query-by-form (a control's OnGetQuerySQL) and for ResyncLink:
+// the operator text (" AND ", " OR "), the column, the comparison and the
+// value. By the field's data type:
+// - string, date, time, date-time: the value text in single quotes, each
+//   quote in it doubled, so that it never leaves its literal; scLIKE is a
+//   prefix match (the text followed by "%", which with "_" in the text
+//   itself keeps its LIKE meaning);
+// - small integer, integer, word, float: the number as this builder writes
+//   it (never text as typed), scLIKE comparing with " = "; a null value
+//   gives two double-quote characters; a value that is no finite number
+//   raises EConvertError;
+// - any other type (Boolean, large integer, currency, BCD, blobs): nothing.
+// The result is empty for soIgnore, a missing field or an empty column name.
+// The column name goes in as given: it comes from the form, never from
+// what a user typed.
+class TSQLScript {
+    Q_GADGET
+    Q_PROPERTY(TSQLOperation Operation MEMBER Operation)
+    Q_PROPERTY(TSQLComm Command MEMBER Command)
+public:
+    TSQLOperation Operation = soAND;
+    TSQLComm Command = scLIKE;
+
+    QString BuildCondition(const QString &FieldName, const Field *field) const;
+
+    // The texts of the operators and comparisons, with their blanks.
+    static QString OperationText(TSQLOperation operation);
+    static QString CommandText(TSQLComm command);
+};
 
 // A hook for a design-time editor of the core's fields: OnDestroy fires
 // with the core when the core goes away (first thing in its destructor).
@@ -335,7 +376,18 @@ public:
 
     // The SQL changed (base: nothing; the subclass copies it into its dataset).
     virtual void SQLChanged();
-    // Restricts a detail to the master's current record and reopens it.
+    // Restricts a detail to the master's current record and reopens it:
+    // the SQL text up to its first "WHERE" (as BuildQuerySQL finds it), then
+    // "WHERE 1=1" and one " AND <link field> = <master value>" for each pair
+    // of LinkFields and MasterFields, then " " and OnResyncLink's text when
+    // it gives one, as the single line of SQL. The values come from the
+    // current record of the master's data source (a field the master's
+    // dataset has only a definition of is created, owned by that dataset
+    // and named after it). Nothing without a master or without both field
+    // lists. More link than master fields (EListError), a master field
+    // that does not exist, and one a closed master would have to create
+    // (EDatabaseError) fail before SQL or the dataset is touched. The busy
+    // cursor shows meanwhile and is gone afterwards, also after an error.
     virtual void ResyncLink(TZCustomCore *Master);
     virtual void Open();   // Active := true
     virtual void Close();  // Active := false
@@ -370,10 +422,19 @@ protected:
 
 private:
     void fire(const TZCoreEvent &event);
+    static Field *masterField(TZCustomCore *master, const QString &name);
     void nameChanged(const QString &newName);
     void renamePersistentFields(const QString &oldName, const QString &newName);
+    // Every link in registration order; a link that an earlier handler
+    // detached (or destroyed) is not reached.
     template <class F>
-    void forEachLink(F &&f);
+    void forEachLink(F &&f)
+    {
+        const QList<TCoreDataLink *> links = m_dataLinks;
+        for (TCoreDataLink *link : links)
+            if (m_dataLinks.contains(link))
+                f(link);
+    }
 
     std::unique_ptr<TCoreDesigner> m_designer;
     bool m_streamedActive = false;

@@ -5,6 +5,7 @@
 #include "platform/data/ServerDatabase.h"
 
 #include <algorithm>
+#include <numeric>
 
 ClientDataSet::ClientDataSet(Component *owner) : DataSet(owner) {}
 
@@ -50,6 +51,10 @@ void ClientDataSet::InternalOpen()
     m_cursor = provider->openCursor(m_params, m_commandText);
     m_description = m_cursor->description();
     m_columns = int(m_description.columns.size());
+    QList<FieldType> types;
+    for (const ColumnInfo &column : std::as_const(m_description.columns))
+        types.append(column.dataType);
+    m_rows.clear(m_columns, types);
     FieldDefs &defs = fieldDefs();
     defs.Clear();
     for (const ColumnInfo &column : std::as_const(m_description.columns)) {
@@ -65,10 +70,11 @@ void ClientDataSet::InternalClose()
     m_cursor.reset();
     m_description = ResultDescription();
     m_columns = 0;
-    m_values.clear();
+    m_rows.clear(0);
     m_order.clear();
     m_view.clear();
     m_rowState.clear();
+    m_plain = true;
     m_log.clear();
     dropPending();
 }
@@ -79,31 +85,57 @@ int ClientDataSet::fetchPacket(qsizetype count)
         return 0;
     const qsizetype first = rowCount();
     try {
-        m_cursor->fetch(count, m_values);
+        m_cursor->fetchRows(count, m_rows);
     } catch (...) {
         // A cursor that failed (a lost connection) delivers no more; the
         // rows it gave before stay.
         m_cursor.reset();
-        m_values.resize(first * m_columns);
+        m_rows.truncate(qint32(first));
         throw;
     }
     addRows(first);
-    if (m_cursor->atEnd())
+    if (m_cursor->atEnd()) {
         m_cursor.reset();
+        m_rows.squeeze();
+    }
     return int(rowCount() - first);
+}
+
+void ClientDataSet::leavePlain(qsizetype rows)
+{
+    if (!m_plain)
+        return;
+    m_plain = false;
+    m_order.resize(rows);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_view = m_order;
+    m_rowState.assign(size_t(rows), rsLive);
+}
+
+void ClientDataSet::setRowState(qint32 row, RowState state)
+{
+    if (m_plain && state == rsLive)
+        return;
+    leavePlain(rowCount());
+    m_rowState[size_t(row)] = state;
 }
 
 void ClientDataSet::addRows(qsizetype firstRow)
 {
     const qsizetype rows = rowCount();
+    const bool filtering = Filtered() && OnFilterRecord;
+    if (m_plain) {
+        if (!filtering)
+            return;
+        leavePlain(firstRow);
+    }
     m_order.reserve(rows);
     m_rowState.resize(size_t(rows), rsLive);
-    const bool filtering = Filtered() && OnFilterRecord;
     if (!filtering)
         m_view.reserve(rows);
     for (qsizetype row = firstRow; row < rows; ++row) {
         m_order.append(qint32(row));
-        if (!filtering || RecordAccepted(rowData(qint32(row))))
+        if (!filtering || rowAccepted(qint32(row)))
             m_view.append(qint32(row));
     }
 }
@@ -125,22 +157,15 @@ int ClientDataSet::GetNextPacket()
     return added;
 }
 
-const QVariant *ClientDataSet::RecordValues(int index) const
+QVariant ClientDataSet::RecordValue(int index, int column) const
 {
-    return rowData(m_view.at(index));
+    return m_rows.value(viewRow(index), column);
 }
 
-QVariantList ClientDataSet::rowValues(qint32 row) const
+bool ClientDataSet::rowAccepted(qint32 row)
 {
-    const QVariant *data = rowData(row);
-    return QVariantList(data, data + m_columns);
-}
-
-void ClientDataSet::setRowValues(qint32 row, const QVariantList &values)
-{
-    QVariant *data = rowData(row);
-    for (int c = 0; c < m_columns && c < values.size(); ++c)
-        data[c] = values.at(c);
+    const QVariantList values = rowValues(row);
+    return RecordAccepted(values.constData());
 }
 
 bool ClientDataSet::InternalCanModify() const
@@ -148,70 +173,64 @@ bool ClientDataSet::InternalCanModify() const
     return m_description.canModify();
 }
 
-namespace {
-bool sameValues(const QVariant *a, const QVariantList &b)
-{
-    for (qsizetype c = 0; c < b.size(); ++c)
-        if (a[c].isNull() != b.at(c).isNull() || (!a[c].isNull() && a[c] != b.at(c)))
-            return false;
-    return true;
-}
-} // namespace
-
 void ClientDataSet::InternalPost(bool inserting, int index, const QVariantList &values)
 {
     const bool filtering = Filtered() && OnFilterRecord;
     if (inserting) {
-        const qint32 row = qint32(rowCount());
-        m_values.append(values);
+        leavePlain(rowCount());
+        const qint32 row = m_rows.appendRow();
+        setRowValues(row, values);
         m_rowState.push_back(rsLive);
         const qsizetype orderPos = index < m_view.size() ? m_order.indexOf(m_view.at(index)) : m_order.size();
         m_order.insert(orderPos, row);
-        if (!filtering || RecordAccepted(rowData(row)))
+        if (!filtering || rowAccepted(row))
             m_view.insert(index, row);
         m_log.insert(row, LogEntry{ukInsert, m_nextSeq++, {}});
         return;
     }
-    const qint32 row = m_view.at(index);
-    if (sameValues(rowData(row), values))
+    const qint32 row = viewRow(index);
+    if (m_rows.sameValues(row, values))
         return;
     auto it = m_log.find(row);
     if (it == m_log.end())
         m_log.insert(row, LogEntry{ukModify, m_nextSeq++, rowValues(row)});
     setRowValues(row, values);
     // A change undone by hand leaves nothing to apply.
-    if (it != m_log.end() && it->kind == ukModify && sameValues(rowData(row), it->original))
+    if (it != m_log.end() && it->kind == ukModify && m_rows.sameValues(row, it->original))
         m_log.erase(it);
-    if (filtering && !RecordAccepted(rowData(row)))
+    if (filtering && !rowAccepted(row)) {
+        leavePlain(rowCount());
         m_view.removeAt(index);
+    }
 }
 
 void ClientDataSet::InternalDelete(int index)
 {
+    leavePlain(rowCount());
     const qint32 row = m_view.at(index);
     m_view.removeAt(index);
     auto it = m_log.find(row);
     if (it == m_log.end()) {
         m_log.insert(row, LogEntry{ukDelete, m_nextSeq++, rowValues(row)});
-        m_rowState[size_t(row)] = rsDeleted;
+        setRowState(row, rsDeleted);
     } else if (it->kind == ukInsert) {
         m_log.erase(it);  // never reached the database: nothing to apply
-        m_rowState[size_t(row)] = rsGone;
+        setRowState(row, rsGone);
     } else {
         it->kind = ukDelete;  // keeps the values as fetched
-        m_rowState[size_t(row)] = rsDeleted;
+        setRowState(row, rsDeleted);
     }
 }
 
 QVariant ClientDataSet::InternalOldValue(int index, int column) const
 {
-    const qint32 row = m_view.at(index);
+    const qint32 row = viewRow(index);
     auto it = m_log.constFind(row);
     if (it != m_log.constEnd() && it->kind == ukModify)
         return it->original.value(column);
     if (it != m_log.constEnd() && it->kind == ukInsert)
         return QVariant();
-    return rowData(row)[column];
+    return m_rows.value(row, column);
 }
 
 bool ClientDataSet::UpdateStatus(UpdateKind &kind) const
@@ -219,7 +238,7 @@ bool ClientDataSet::UpdateStatus(UpdateKind &kind) const
     const int index = currentIndex();
     if (!Active() || index < 0 || State() == dsInsert)
         return false;
-    auto it = m_log.constFind(m_view.at(index));
+    auto it = m_log.constFind(viewRow(index));
     if (it == m_log.constEnd())
         return false;
     kind = it->kind;
@@ -234,16 +253,17 @@ void ClientDataSet::FilterChanged()
 qint32 ClientDataSet::currentRow() const
 {
     const int index = currentIndex();
-    return index >= 0 && index < m_view.size() ? m_view.at(index) : -1;
+    return index >= 0 && index < viewSize() ? viewRow(index) : -1;
 }
 
 void ClientDataSet::rebuildView(qint32 keepRow)
 {
     const bool filtering = Filtered() && OnFilterRecord;
+    leavePlain(rowCount());
     m_view.clear();
     int keepIndex = -1;
     for (qint32 row : std::as_const(m_order)) {
-        if (m_rowState[size_t(row)] != rsLive || (filtering && !RecordAccepted(rowData(row))))
+        if (rowState(row) != rsLive || (filtering && !rowAccepted(row)))
             continue;
         if (row == keepRow)
             keepIndex = int(m_view.size());
@@ -259,11 +279,11 @@ void ClientDataSet::revert(qint32 row, const LogEntry &entry)
         setRowValues(row, entry.original);
         break;
     case ukInsert:
-        m_rowState[size_t(row)] = rsGone;
+        setRowState(row, rsGone);
         break;
     case ukDelete:
         setRowValues(row, entry.original);
-        m_rowState[size_t(row)] = rsLive;
+        setRowState(row, rsLive);
         break;
     }
 }
@@ -282,7 +302,7 @@ void ClientDataSet::CancelUpdates()
             m_log.erase(live);
         }
         setRowValues(it->row, it->valuesBefore);
-        m_rowState[size_t(it->row)] = quint8(it->stateBefore);
+        setRowState(it->row, it->stateBefore);
         revert(it->row, it->entry);
     }
     dropPending();
@@ -340,10 +360,11 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             continue;  // nothing of this apply was kept
         const LogEntry entry = m_log.take(row);
         if (result.pendingTransaction)
-            m_pending.push_back({row, entry, rowValues(row), RowState(m_rowState[size_t(row)])});
+            m_pending.push_back({row, entry, rowValues(row), rowState(row)});
+        // The values sent, handed back as they were, are the row's already.
         if (entry.kind == ukDelete)
-            m_rowState[size_t(row)] = rsGone;
-        else if (r.values.size() == m_columns)
+            setRowState(row, rsGone);
+        else if (r.values.size() == m_columns && !r.values.isSharedWith(delta.records.at(i).current))
             setRowValues(row, r.values);
     }
     if (result.pendingTransaction && !m_pending.empty())
@@ -373,7 +394,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             if (r.current.size() == m_columns)
                 setRowValues(r.row, r.current);
             else if (entry.kind != ukInsert)
-                m_rowState[size_t(r.row)] = rsGone;  // the row is gone from the database
+                setRowState(r.row, rsGone);  // the row is gone from the database
             viewChanged = true;
             break;
         }
@@ -415,7 +436,7 @@ void ClientDataSet::transactionEnded(bool committed)
         auto live = m_log.find(it->row);
         if (live == m_log.end()) {
             setRowValues(it->row, it->valuesBefore);
-            m_rowState[size_t(it->row)] = quint8(it->stateBefore);
+            setRowState(it->row, it->stateBefore);
             m_log.insert(it->row, it->entry);
             continue;
         }
@@ -424,7 +445,7 @@ void ClientDataSet::transactionEnded(bool committed)
         const UpdateKind later = live->kind;
         if (it->entry.kind == ukInsert && later == ukDelete) {
             m_log.erase(live);
-            m_rowState[size_t(it->row)] = rsGone;
+            setRowState(it->row, rsGone);
         } else if (it->entry.kind == ukInsert) {
             live->kind = ukInsert;
             live->original.clear();

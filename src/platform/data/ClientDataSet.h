@@ -7,10 +7,10 @@
 // (FetchOnDemand), GetNextPacket fetches one on request, and the statement
 // never runs again until the dataset is closed and opened anew.
 //
-// The rows are kept compactly: one flat array of values, row after row,
-// with an index of the rows in record order. The change log keeps, per
-// changed record, the kind of change and the original values; the current
-// values are the row itself.
+// The rows are kept compactly (RowStore: a tag byte and eight bytes a
+// value, texts in one shared buffer), with an index of the rows in record
+// order. The change log keeps, per changed record, the kind of change and
+// the original values; the current values are the row itself.
 //
 // ApplyUpdates sends the log in the order the records were first changed.
 // Accepted changes leave the log and their rows take what the database
@@ -29,6 +29,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowStore.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -106,9 +107,9 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
-    int InternalRecordCount() const override { return int(m_view.size()); }
+    int InternalRecordCount() const override { return viewSize(); }
     bool FetchMore() override;
-    const QVariant *RecordValues(int index) const override;
+    QVariant RecordValue(int index, int column) const override;
     void InternalPost(bool inserting, int index, const QVariantList &values) override;
     void InternalDelete(int index) override;
     bool InternalCanModify() const override;
@@ -139,11 +140,19 @@ private:
 
     int fetchPacket(qsizetype count);
     void addRows(qsizetype firstRow);
-    qsizetype rowCount() const { return m_columns ? m_values.size() / m_columns : 0; }
-    QVariant *rowData(qint32 row) { return m_values.data() + qsizetype(row) * m_columns; }
-    const QVariant *rowData(qint32 row) const { return m_values.constData() + qsizetype(row) * m_columns; }
-    QVariantList rowValues(qint32 row) const;
-    void setRowValues(qint32 row, const QVariantList &values);
+    qsizetype rowCount() const { return m_rows.rowCount(); }
+    QVariantList rowValues(qint32 row) const { return m_rows.values(row); }
+    void setRowValues(qint32 row, const QVariantList &values) { m_rows.setValues(row, values); }
+    bool rowAccepted(qint32 row);
+    // While plain, the view is every row in fetch order and every row is
+    // live: m_order, m_view and m_rowState stay empty then, so that a large
+    // result that is only read costs nothing more than its rows.
+    qint32 viewRow(int index) const { return m_plain ? qint32(index) : m_view.at(index); }
+    int viewSize() const { return m_plain ? int(rowCount()) : int(m_view.size()); }
+    RowState rowState(qint32 row) const { return m_plain ? rsLive : RowState(m_rowState[size_t(row)]); }
+    void setRowState(qint32 row, RowState state);
+    // Fills the lists for the rows before `rows`, which were plain.
+    void leavePlain(qsizetype rows);
     void revert(qint32 row, const LogEntry &entry);
     void rebuildView(qint32 keepRow);
     qint32 currentRow() const;
@@ -164,10 +173,11 @@ private:
     std::unique_ptr<ProviderCursor> m_cursor;
     ResultDescription m_description;
     int m_columns = 0;
-    QList<QVariant> m_values;       // every row, one value per column, row after row
+    RowStore m_rows;                // every row fetched or inserted
     QList<qint32> m_order;          // every row in record order
     QList<qint32> m_view;           // the rows the cursor reaches
     std::vector<quint8> m_rowState; // RowState of every row
+    bool m_plain = true;
     QHash<qint32, LogEntry> m_log;
     qint64 m_nextSeq = 0;
     std::vector<Pending> m_pending;

@@ -204,8 +204,18 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
             db.setPort(port);
             db.setUserName(m_userName);
             db.setPassword(m_password);
-            if (m_driverName == QLatin1String("QPSQL") && m_connectTimeout > 0)
-                db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(m_connectTimeout));
+            if (m_driverName == QLatin1String("QPSQL")) {
+                // Literals in the SQL text (the query-by-form conditions)
+                // double their quotes and nothing else, as standard SQL does;
+                // a database set to the old rule would read a backslash as an
+                // escape, and a value ending in one would leave its literal.
+                // Set from the start, so the driver sees it when it decides
+                // how to write bound values.
+                QString options = QStringLiteral("options='-c standard_conforming_strings=on'");
+                if (m_connectTimeout > 0)
+                    options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+                db.setConnectOptions(options);
+            }
         }
         if (db.open())
             return std::make_unique<ServerDatabase>(name);

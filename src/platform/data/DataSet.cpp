@@ -184,6 +184,16 @@ bool DataSet::IsEmpty() const
     return !Active() || (InternalRecordCount() == 0 && m_state != dsInsert);
 }
 
+QVariant DataSet::RecordFieldValue(int index, const Field *field) const
+{
+    if (!Active() || !field || field->m_dataSet != this || field->m_kind != fkData)
+        return QVariant();
+    const int column = field->m_fieldNo - 1;
+    if (column < 0 || index < 0 || index >= InternalRecordCount())
+        return QVariant();
+    return RecordValue(index, column);
+}
+
 bool DataSet::ensureIndex(int index)
 {
     while (index >= InternalRecordCount() && FetchMore()) {
@@ -303,8 +313,11 @@ void DataSet::Edit()
     checkCanModify();
     DoBeforeEdit();
     runStep(OnEditError, [this] { InternalEdit(m_recIndex); });
-    const QVariant *values = RecordValues(m_recIndex);
-    m_editBuffer = QVariantList(values, values + m_fieldDefs.count());
+    QVariantList values;
+    values.reserve(m_fieldDefs.count());
+    for (int c = 0; c < m_fieldDefs.count(); ++c)
+        values.append(RecordValue(m_recIndex, c));
+    m_editBuffer = std::move(values);
     setState(dsEdit);
     calculateFields();
     DataEvent(deRecordChange);
@@ -458,8 +471,24 @@ void DataSet::addField(Field *field)
 {
     if (FindField(field->FieldName()) && !field->FieldName().isEmpty())
         throw EDatabaseError(dataText(DataText::DuplicateFieldName).arg(field->FieldName()));
+    int column = -1;
+    if (Active()) {
+        // Only a column the open cursor delivers can join it; calculated
+        // values are laid out at open.
+        if (field->m_kind != fkData)
+            throw EDatabaseError(dataText(DataText::DataSetOpen));
+        column = m_fieldDefs.IndexOf(field->FieldName());
+        if (column < 0)
+            throw EDatabaseError(dataText(DataText::FieldNotFound).arg(field->FieldName()));
+    }
     m_fields.append(field);
     field->m_dataSet = this;
+    if (column >= 0) {
+        field->m_fieldNo = column + 1;
+        if (field->m_dataType == ftUnknown)
+            field->m_dataType = m_fieldDefs[column].DataType;
+        DataEvent(deLayoutChange);
+    }
 }
 
 void DataSet::removeField(Field *field)
@@ -544,28 +573,27 @@ void DataSet::calculateFields()
     m_state = m_calcSavedState;
 }
 
-const QVariant &DataSet::fieldData(const Field *field) const
+QVariant DataSet::fieldData(const Field *field) const
 {
-    static const QVariant null;
     if (field->m_kind == fkCalculated)
         return field->m_calcIndex >= 0 && field->m_calcIndex < m_calcValues.size() ? m_calcValues.at(field->m_calcIndex)
-                                                                                 : null;
+                                                                                 : QVariant();
     const int column = field->m_fieldNo - 1;
     if (column < 0)
-        return null;
+        return QVariant();
     DataSetState state = m_state;
     if (state == dsCalcFields)
         state = m_calcSavedState;
     switch (state) {
     case dsFilter:
-        return m_filterValues ? m_filterValues[column] : null;
+        return m_filterValues ? m_filterValues[column] : QVariant();
     case dsEdit:
     case dsInsert:
         return m_editBuffer.at(column);
     case dsBrowse:
-        return m_recIndex >= 0 ? RecordValues(m_recIndex)[column] : null;
+        return m_recIndex >= 0 ? RecordValue(m_recIndex, column) : QVariant();
     default:
-        return null;
+        return QVariant();
     }
 }
 
@@ -611,7 +639,7 @@ QVariant DataSet::oldFieldData(const Field *field) const
 
 QVariant DataSet::InternalOldValue(int index, int column) const
 {
-    return RecordValues(index)[column];
+    return RecordValue(index, column);
 }
 
 void DataSet::DataEvent(::DataEvent event, Field *field)
@@ -628,6 +656,8 @@ void DataSet::DataEvent(::DataEvent event, Field *field)
             return;
         }
     }
+    if (m_dataSources.isEmpty())
+        return;  // a dataset read by code alone: nothing to copy or tell
     const QList<DataSource *> sources = m_dataSources;
     for (DataSource *source : sources)
         if (m_dataSources.contains(source))

@@ -60,6 +60,12 @@ public:
     // The records the cursor can reach now (for a client dataset: fetched).
     int RecordCount() const;
     bool IsEmpty() const;
+    // The stored value of data field `field` in record `index` (0-based,
+    // RecNo() - 1 for the current one) without moving the cursor or
+    // fetching: for a grid that shows the records around the current one.
+    // A pending edit is not in it (the field has that); null for a
+    // calculated field, a field of another dataset or an index out of range.
+    QVariant RecordFieldValue(int index, const Field *field) const;
 
     void First();
     void Prior() { MoveBy(-1); }
@@ -153,8 +159,8 @@ protected:
     virtual int InternalRecordCount() const = 0;
     // Makes more records reachable when the source has more; false at its end.
     virtual bool FetchMore() { return false; }
-    // The values of record `index`, one per field definition.
-    virtual const QVariant *RecordValues(int index) const = 0;
+    // The value of column `column` (a field definition) of record `index`.
+    virtual QVariant RecordValue(int index, int column) const = 0;
     // Stores the edit buffer: a new record at `index` or record `index` changed.
     virtual void InternalPost(bool inserting, int index, const QVariantList &values) = 0;
     virtual void InternalDelete(int index) = 0;
@@ -199,7 +205,7 @@ private:
     void checkRequiredFields();
 
     // What a field reads and writes.
-    const QVariant &fieldData(const Field *field) const;
+    QVariant fieldData(const Field *field) const;
     void setFieldData(Field *field, const QVariant &value);
     QVariant oldFieldData(const Field *field) const;
 

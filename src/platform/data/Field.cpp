@@ -135,8 +135,6 @@ void Field::setDataSet(DataSet *dataSet)
     if (dataSet == m_dataSet)
         return;
     checkNotOpen();
-    if (dataSet && dataSet->Active())
-        throw EDatabaseError(dataText(DataText::DataSetOpen));
     if (m_dataSet)
         m_dataSet->removeField(this);
     if (dataSet)

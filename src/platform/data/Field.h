@@ -36,8 +36,10 @@ public:
     explicit Field(Component *owner = nullptr, FieldType dataType = ftUnknown);
     ~Field() override;
 
-    // Adds the field to a closed dataset's Fields (and takes it from the
-    // one it was on). EDatabaseError when that dataset is open.
+    // Adds the field to a dataset's Fields (and takes it from the one it
+    // was on, which must be closed). An open dataset takes a data field of
+    // a column its cursor delivers and binds it at once; a calculated field
+    // or an unknown column raises EDatabaseError there.
     DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(DataSet *dataSet);
 

@@ -25,7 +25,7 @@ public:
 
     // A new field of this definition on its dataset, owned by `owner`
     // (the dataset itself when null); the caller gives it a component name.
-    // The dataset must be closed, as for any field added to it.
+    // On an open dataset the field is bound at once.
     Field *CreateField(Component *owner) const;
 
 private:

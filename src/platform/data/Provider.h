@@ -9,11 +9,13 @@
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataTypes.h"
 #include "platform/data/Params.h"
+#include "platform/data/RowStore.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 
 class ServerDatabase;
@@ -102,6 +104,20 @@ public:
     // value per column, row after row; returns how many it appended. Raises
     // EDatabaseError when the database fails, also on a lost connection.
     virtual qsizetype fetch(qsizetype maxRows, QList<QVariant> &rows) = 0;
+    // The same into a row store of as many columns; a cursor that can fill
+    // it without a QVariant a value overrides it.
+    virtual qsizetype fetchRows(qsizetype maxRows, RowStore &rows)
+    {
+        QList<QVariant> values;
+        const qsizetype columns = rows.columns();
+        const qsizetype fetched = fetch(maxRows, values);
+        if (columns == 0)
+            return 0;
+        const qsizetype complete = std::min(fetched, values.size() / columns);
+        for (qsizetype r = 0; r < complete; ++r)
+            rows.appendRow(values.constData() + r * columns);
+        return complete;
+    }
     virtual bool atEnd() const = 0;
 };
 

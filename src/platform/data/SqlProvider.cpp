@@ -5,6 +5,8 @@
 #include "platform/data/ServerDatabase.h"
 #include "platform/data/SqlErrors.h"
 #include "platform/data/SqlSelect.h"
+#include "platform/data/SqlValues.h"
+#include "platform/data/SqliteDirect.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -12,10 +14,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <functional>
+#include <cstring>
 #include <map>
 
 namespace {
+
+using sqlvalues::fromDatabase;
+using sqlvalues::toDatabase;
 
 bool isPostgres(const QSqlDatabase &db)
 {
@@ -98,82 +103,6 @@ FieldType postgresType(const QString &formatted, FieldType fallback)
     if (t == u"bytea") return ftBlob;
     if (t.startsWith(u"character") || t == u"text" || t == u"name") return ftString;
     return fallback;
-}
-
-// "yyyy-MM-dd" at the start of a text, the form SQLite's date functions
-// write; an invalid date otherwise.
-QDate isoDate(const QString &text)
-{
-    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
-        return QDate();
-    int digits[8];
-    const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    for (int i = 0; i < 8; ++i) {
-        const char16_t c = text.at(at[i]).unicode();
-        if (c < u'0' || c > u'9')
-            return QDate();
-        digits[i] = c - u'0';
-    }
-    return QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
-                 digits[6] * 10 + digits[7]);
-}
-
-// A value as the database gave it, in the form its field keeps: SQLite
-// hands out dates and times as text, Booleans as numbers.
-inline QVariant fromDatabase(FieldType type, QVariant &&value)
-{
-    switch (type) {
-    case ftDate:
-        if (value.typeId() == QMetaType::QString) {
-            const QString text = value.toString();
-            if (text.size() == 10) {
-                const QDate d = isoDate(text);
-                if (d.isValid())
-                    return d;
-            }
-        }
-        [[fallthrough]];
-    case ftTime:
-    case ftDateTime:
-    case ftBoolean:
-    case ftBCD:
-        if (value.isNull() || value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
-            || value.typeId() == QMetaType::QTime || value.typeId() == QMetaType::Bool)
-            return std::move(value);
-        try {
-            return Field::convert(type, value, QString());
-        } catch (const EConvertError &) {
-            return std::move(value);  // text that is no date: shown as it is
-        }
-    default:
-        return std::move(value);
-    }
-}
-
-QString timeText(const QTime &t)
-{
-    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-}
-
-// A value to bind: SQLite keeps dates and times as text in its own format.
-QVariant toDatabase(bool postgres, const QVariant &value)
-{
-    if (postgres || value.isNull())
-        return value;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return timeText(value.toTime());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        return dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time());
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
 }
 
 struct TableColumn {
@@ -322,6 +251,8 @@ ServerDatabase *liveDatabase(const QPointer<ServerDatabase> &database)
     return database;
 }
 
+// The rows of an open query. On SQLite the rows after the first, which Qt
+// has read already, are stepped and read straight from the statement.
 class SqlCursor final : public ProviderCursor {
 public:
     SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescription description)
@@ -334,7 +265,7 @@ public:
     const ResultDescription &description() const override { return m_description; }
     bool atEnd() const override { return m_atEnd; }
 
-    qsizetype fetch(qsizetype maxRows, QList<QVariant> &rows) override
+    qsizetype fetchRows(qsizetype maxRows, RowStore &rows) override
     {
         if (m_atEnd)
             return 0;
@@ -342,30 +273,201 @@ public:
             m_atEnd = true;
             throw EDatabaseError(dataText(DataText::DatabaseGone));
         }
+        // Qt lets go of the statement when the connection closes; its
+        // query then says what became of it.
+        if (m_direct && sqlitedirect::statement(m_query) != m_direct)
+            m_direct = nullptr;
         const int columns = int(m_types.size());
         qsizetype fetched = 0;
         while (maxRows < 0 || fetched < maxRows) {
-            if (!m_query.next()) {
-                m_atEnd = true;
-                const QSqlError error = m_query.lastError();
-                m_query.finish();
-                if (error.type() != QSqlError::NoError)
-                    sqlerrors::raise(m_database, error);
+            if (!advance())
                 break;
+            const qint32 row = rows.appendRow();
+            if (m_direct) {
+                for (int c = 0; c < columns; ++c)
+                    sqlitedirect::read(m_direct, c, m_types[size_t(c)], rows, row);
+            } else {
+                for (int c = 0; c < columns; ++c)
+                    rows.set(row, c, fromDatabase(m_types[size_t(c)], m_query.value(c)));
             }
-            for (int c = 0; c < columns; ++c)
-                rows.append(fromDatabase(m_types[size_t(c)], m_query.value(c)));
             ++fetched;
         }
         return fetched;
     }
 
+    qsizetype fetch(qsizetype maxRows, QList<QVariant> &rows) override
+    {
+        RowStore packet(int(m_types.size()));
+        const qsizetype fetched = fetchRows(maxRows, packet);
+        for (qint32 r = 0; r < packet.rowCount(); ++r)
+            rows.append(packet.values(r));
+        return fetched;
+    }
+
 private:
+    // The next row; false at the end. Raises the database's error.
+    bool advance()
+    {
+        if (m_direct) {
+            switch (sqlitedirect::step(m_direct)) {
+            case sqlitedirect::Step::Row:
+                return true;
+            case sqlitedirect::Step::Done:
+                end(QSqlError());
+                return false;
+            case sqlitedirect::Step::Failed:
+                end(sqlitedirect::stepError(m_direct));
+                return false;
+            }
+        }
+        if (!m_query.next()) {
+            end(m_query.lastError());
+            return false;
+        }
+        if (!m_started) {
+            m_started = true;
+            sqlite3_stmt *stmt = sqlitedirect::statement(m_query);
+            if (stmt && sqlitedirect::standsOnRow(stmt, int(m_types.size())))
+                m_direct = stmt;
+        }
+        return true;
+    }
+
+    void end(const QSqlError &error)
+    {
+        m_atEnd = true;
+        m_direct = nullptr;
+        m_query.finish();
+        if (error.type() != QSqlError::NoError)
+            sqlerrors::raise(m_database, error);
+    }
+
     QPointer<ServerDatabase> m_database;
     QSqlQuery m_query;
     ResultDescription m_description;
     std::vector<FieldType> m_types;
+    sqlite3_stmt *m_direct = nullptr;  // the SQLite statement read straight, once Qt gave the first row
+    bool m_started = false;
     bool m_atEnd = false;
+};
+
+// A statement of the resolver, prepared once, bound by position and run
+// for record after record: straight through SQLite where it can, else
+// through Qt SQL. The calls are those of QSqlQuery; values are bound as
+// the field keeps them and converted here (sqlvalues::toDatabase). It
+// lives for one apply, during which nothing else runs on the connection,
+// so the SQLite statement Qt prepared stays valid.
+class Statement {
+public:
+    Statement(const QSqlDatabase &db, bool postgres) : m_query(db), m_postgres(postgres)
+    {
+        m_query.setForwardOnly(true);
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+
+    bool prepare(const QString &sql)
+    {
+        if (!m_query.prepare(sql))
+            return false;
+        m_direct = sqlitedirect::statement(m_query);
+        return true;
+    }
+
+    void bindValue(int index, const QVariant &value)
+    {
+        if (sqlite3_stmt *stmt = direct()) {
+            if (m_run != Idle)
+                finish();
+            sqlitedirect::bind(stmt, index, value, m_buffers);
+        } else {
+            m_query.bindValue(index, toDatabase(m_postgres, value));
+        }
+    }
+
+    bool exec()
+    {
+        sqlite3_stmt *stmt = direct();
+        if (!stmt)
+            return m_query.exec();
+        if (m_run != Idle)
+            finish();
+        switch (sqlitedirect::step(stmt)) {
+        case sqlitedirect::Step::Row:
+            m_run = FirstRow;
+            return true;
+        case sqlitedirect::Step::Done:
+            m_run = Done;
+            m_changes = sqlitedirect::changes(stmt);
+            return true;
+        case sqlitedirect::Step::Failed:
+            break;
+        }
+        m_error = sqlitedirect::stepError(stmt);
+        finish();
+        return false;
+    }
+
+    bool next()
+    {
+        sqlite3_stmt *stmt = direct();
+        if (!stmt)
+            return m_query.next();
+        switch (m_run) {
+        case FirstRow:
+            m_run = OnRow;
+            return true;
+        case OnRow:
+            break;
+        default:
+            return false;  // stepping past the end would run the statement again
+        }
+        switch (sqlitedirect::step(stmt)) {
+        case sqlitedirect::Step::Row:
+            return true;
+        case sqlitedirect::Step::Done:
+            m_run = Done;
+            return false;
+        case sqlitedirect::Step::Failed:
+            break;
+        }
+        m_run = Done;
+        m_error = sqlitedirect::stepError(stmt);
+        return false;
+    }
+
+    // Column `column` of the current row as a field of `type` keeps it.
+    QVariant value(int column, FieldType type)
+    {
+        if (sqlite3_stmt *stmt = direct())
+            return sqlitedirect::value(stmt, column, type);
+        return fromDatabase(type, m_query.value(column));
+    }
+
+    int numRowsAffected() { return direct() ? m_changes : m_query.numRowsAffected(); }
+    QSqlError lastError() const { return m_direct ? m_error : m_query.lastError(); }
+
+    void finish()
+    {
+        if (sqlite3_stmt *stmt = direct()) {
+            sqlitedirect::reset(stmt);
+            m_run = Idle;
+        } else {
+            m_query.finish();
+        }
+    }
+
+private:
+    sqlite3_stmt *direct() const { return m_direct; }
+
+    QSqlQuery m_query;
+    bool m_postgres;
+    sqlite3_stmt *m_direct = nullptr;
+    std::vector<QByteArray> m_buffers;  // the texts bound, alive while the statement runs
+    QSqlError m_error;
+    int m_changes = 0;
+    // Where a direct run is: not started, on its first row (not yet taken
+    // by next()), on a later row, or past its end.
+    enum Run { Idle, FirstRow, OnRow, Done } m_run = Idle;
 };
 
 // Writes the records of one delta to the update table. Records of one
@@ -378,8 +480,13 @@ public:
           m_columns(int(description.columns.size())), m_control(m_db)
     {
         QSqlDriver *driver = m_db.driver();
-        for (const ColumnInfo &c : m_d.columns)
+        for (const ColumnInfo &c : m_d.columns) {
             m_names.append(driver->escapeIdentifier(c.baseName, QSqlDriver::FieldName));
+            m_writable.push_back(!c.readOnly);
+            // Part of the WHERE of an update or delete: the key, and every
+            // other column but blobs and columns the database computes.
+            m_compared.push_back(c.key || (c.dataType != ftBlob && c.dataType != ftMemo && !c.readOnly));
+        }
         m_table = m_d.updateTable;
     }
 
@@ -389,11 +496,22 @@ public:
             sqlerrors::raise(m_database, m_control.lastError());
     }
 
+    // PostgreSQL ends the whole transaction at a statement that fails
+    // unless the statement had a savepoint of its own, and a savepoint a
+    // record costs two more round trips. So the records run without one
+    // first (unguarded); when a statement fails there (the database refused
+    // it, which a row changed meanwhile is not), the transaction is lost
+    // from that statement on and the caller takes the apply back and runs
+    // it again guarded. SQLite ends only the statement: always guarded.
+    bool guarded() const { return !m_postgres || m_guarded; }
+    void guard() { m_guarded = true; }
+    // A statement failed while unguarded.
+    bool lostTransaction() const { return !guarded() && m_failed; }
+
     RecordResult apply(const DeltaRecord &record)
     {
-        // PostgreSQL ends the whole transaction at a refused statement
-        // unless the statement had a savepoint of its own.
-        if (m_postgres)
+        const bool savepoint = m_postgres && m_guarded;
+        if (savepoint)
             control(QStringLiteral("SAVEPOINT rvx_record"));
         RecordResult result;
         switch (record.kind) {
@@ -401,31 +519,25 @@ public:
         case ukModify: result = modify(record); break;
         case ukDelete: result = remove(record); break;
         }
-        if (m_postgres) {
+        if (!result.applied && result.errorCode == ReconcileChangedByOther && !lostTransaction())
+            result.currentValues = currentRow(record.original);
+        if (savepoint) {
             if (!result.applied)
                 control(QStringLiteral("ROLLBACK TO SAVEPOINT rvx_record"));
             control(QStringLiteral("RELEASE SAVEPOINT rvx_record"));
         }
-        if (!result.applied && result.errorCode == ReconcileChangedByOther)
-            result.currentValues = currentRow(record.original);
         return result;
     }
 
 private:
     struct Prepared {
-        explicit Prepared(QSqlQuery &&q) : query(std::move(q)) {}
-        QSqlQuery query;
+        Prepared(const QSqlDatabase &db, bool postgres) : query(db, postgres) {}
+        Statement query;
         QList<int> returned;  // the columns RETURNING gives, in its order
     };
 
-    bool writable(int c) const { return !m_d.columns.at(c).readOnly; }
-    // Part of the WHERE of an update or delete: the key, and every other
-    // column but blobs and columns the database computes.
-    bool compared(int c) const
-    {
-        const ColumnInfo &col = m_d.columns.at(c);
-        return col.key || (col.dataType != ftBlob && col.dataType != ftMemo && !col.readOnly);
-    }
+    bool writable(int c) const { return m_writable[size_t(c)]; }
+    bool compared(int c) const { return m_compared[size_t(c)]; }
     // A written value the database may keep in another form: a decimal
     // rounded to its scale, a time to its precision, a PostgreSQL real to
     // single precision. Such columns come back with RETURNING after an
@@ -444,23 +556,44 @@ private:
             return false;
         }
     }
-    static bool same(const QVariant &a, const QVariant &b)
+    // The shape of a record, in m_shape: its kind, then a character a
+    // column for what is written ('w'), then one for an original value
+    // that is null ('n'); '-' otherwise.
+    char *startShape(char kind)
     {
-        return a.isNull() == b.isNull() && (a.isNull() || a == b);
+        m_shape.resize(1 + 2 * m_columns);
+        char *s = m_shape.data();
+        std::memset(s, '-', size_t(m_shape.size()));
+        s[0] = kind;
+        return s;
+    }
+    bool written(int c) const { return m_shape.at(1 + c) == 'w'; }
+    bool originalNull(int c) const { return m_shape.at(1 + m_columns + c) == 'n'; }
+    void markNullOriginals(char *s, const QVariantList &original) const
+    {
+        for (int c = 0; c < m_columns; ++c)
+            if (compared(c) && original.at(c).isNull())
+                s[1 + m_columns + c] = 'n';
     }
 
-    Prepared &prepared(const QByteArray &shape, const std::function<QString(QList<int> &)> &build)
+    // The statement of the shape in m_shape; `build` gives its SQL the
+    // first time. Records in a row mostly share one shape.
+    template <typename Build>
+    Prepared &prepared(Build &&build)
     {
-        std::unique_ptr<Prepared> &slot = m_prepared[shape];
+        if (m_last && m_lastShape == m_shape)
+            return *m_last;
+        std::unique_ptr<Prepared> &slot = m_prepared[m_shape];
         if (!slot) {
-            auto p = std::make_unique<Prepared>(QSqlQuery(m_db));
-            p->query.setForwardOnly(true);
-            p->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            auto p = std::make_unique<Prepared>(m_db, m_postgres);
             const QString sql = build(p->returned);
             if (!p->query.prepare(sql))
                 sqlerrors::raise(m_database, p->query.lastError());
             slot = std::move(p);
         }
+        m_last = slot.get();
+        m_lastShape.resize(m_shape.size());
+        std::memcpy(m_lastShape.data(), m_shape.constData(), size_t(m_shape.size()));
         return *slot;
     }
 
@@ -474,41 +607,48 @@ private:
 
     // The row by its key and every original value, so that a row changed
     // meanwhile matches nothing.
-    QString where(const QVariantList &original) const
+    QString where() const
     {
         QStringList terms;
         for (int c = 0; c < m_columns; ++c) {
             if (!compared(c))
                 continue;
-            const ColumnInfo &col = m_d.columns.at(c);
-            const bool temporal = col.dataType == ftDate || col.dataType == ftTime || col.dataType == ftDateTime;
-            if (original.at(c).isNull())
+            if (originalNull(c))
                 terms.append(m_names.at(c) + QStringLiteral(" IS NULL"));
-            else if (!m_postgres && temporal && !col.key)
-                // SQLite keeps them as text, perhaps not in the form we write.
-                terms.append(QStringLiteral("julianday(") + m_names.at(c) + QStringLiteral(") = julianday(?)"));
+            else if (textTemporal(c))
+                // SQLite keeps them as text, perhaps not in the form we
+                // write: the same text, or else the same moment.
+                terms.append(QLatin1Char('(') + m_names.at(c) + QStringLiteral(" = ? OR julianday(") + m_names.at(c)
+                             + QStringLiteral(") = julianday(?))"));
             else
                 terms.append(m_names.at(c) + QStringLiteral(" = ?"));
         }
         return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     }
 
-    void bindWhere(QSqlQuery &q, int &at, const QVariantList &original) const
+    void bindWhere(Statement &q, int &at, const QVariantList &original) const
     {
-        for (int c = 0; c < m_columns; ++c)
-            if (compared(c) && !original.at(c).isNull())
-                q.bindValue(at++, toDatabase(m_postgres, original.at(c)));
+        for (int c = 0; c < m_columns; ++c) {
+            if (!compared(c) || originalNull(c))
+                continue;
+            q.bindValue(at++, original.at(c));
+            if (textTemporal(c))
+                q.bindValue(at++, original.at(c));
+        }
     }
 
-    void nullShape(QByteArray &shape, const QVariantList &original) const
+    // A date or time that SQLite keeps as text; not the key, which is
+    // compared as it is.
+    bool textTemporal(int c) const
     {
-        for (int c = 0; c < m_columns; ++c)
-            shape.append(compared(c) && original.at(c).isNull() ? 'n' : '-');
+        const ColumnInfo &col = m_d.columns.at(c);
+        return !m_postgres && !col.key
+               && (col.dataType == ftDate || col.dataType == ftTime || col.dataType == ftDateTime);
     }
 
     // Runs a prepared statement; false with the refusal filled in when the
     // database refuses it. A lost connection raises.
-    bool run(QSqlQuery &q, bool inserting, RecordResult &result)
+    bool run(Statement &q, bool inserting, RecordResult &result)
     {
         const bool ok = q.exec();
         if (!m_db.isOpen() || (!ok && sqlerrors::connectionLost(m_db, q.lastError()))) {
@@ -518,6 +658,7 @@ private:
         }
         if (ok)
             return true;
+        m_failed = true;
         const QSqlError error = q.lastError();
         result.errorCode = sqlerrors::duplicateKey(error)
                                ? (inserting ? ReconcileDuplicateOnInsert : ReconcileDuplicateOnUpdate)
@@ -532,7 +673,7 @@ private:
         result.values = sent;
         for (int i = 0; i < p.returned.size(); ++i) {
             const int c = p.returned.at(i);
-            result.values[c] = fromDatabase(m_d.columns.at(c).dataType, p.query.value(i));
+            result.values[c] = p.query.value(i, m_d.columns.at(c).dataType);
         }
     }
 
@@ -550,13 +691,14 @@ private:
     RecordResult insert(const DeltaRecord &record)
     {
         RecordResult result;
-        QByteArray shape(1, 'I');
+        char *s = startShape('I');
         for (int c = 0; c < m_columns; ++c)
-            shape.append(inserted(c, record) ? 'w' : '-');
-        Prepared &p = prepared(shape, [&](QList<int> &returned) {
+            if (inserted(c, record))
+                s[1 + c] = 'w';
+        Prepared &p = prepared([&](QList<int> &returned) {
             QStringList names;
             for (int c = 0; c < m_columns; ++c)
-                if (inserted(c, record))
+                if (written(c))
                     names.append(m_names.at(c));
             for (int c = 0; c < m_columns; ++c)
                 returned.append(c);  // what the database assigned, defaults included
@@ -570,8 +712,8 @@ private:
         });
         int at = 0;
         for (int c = 0; c < m_columns; ++c)
-            if (inserted(c, record))
-                p.query.bindValue(at++, toDatabase(m_postgres, record.current.at(c)));
+            if (written(c))
+                p.query.bindValue(at++, record.current.at(c));
         if (!run(p.query, true, result))
             return result;
         if (p.query.next())
@@ -586,34 +728,39 @@ private:
     RecordResult modify(const DeltaRecord &record)
     {
         RecordResult result;
-        QByteArray shape(1, 'M');
+        char *s = startShape('M');
         bool any = false;
         for (int c = 0; c < m_columns; ++c) {
-            const bool set = writable(c) && !same(record.current.at(c), record.original.at(c));
-            shape.append(set ? 'w' : '-');
-            any = any || set;
+            const QVariant &now = record.current.at(c);
+            const QVariant &was = record.original.at(c);
+            const bool wasNull = was.isNull();
+            if (writable(c) && !(now.isNull() == wasNull && (wasNull || now == was))) {
+                s[1 + c] = 'w';
+                any = true;
+            }
+            if (compared(c) && wasNull)
+                s[1 + m_columns + c] = 'n';
         }
         if (!any) {
             result.applied = true;
             result.values = record.current;
             return result;
         }
-        nullShape(shape, record.original);
-        Prepared &p = prepared(shape, [&](QList<int> &returned) {
+        Prepared &p = prepared([&](QList<int> &returned) {
             QStringList sets;
             for (int c = 0; c < m_columns; ++c)
-                if (shape.at(1 + c) == 'w') {
+                if (written(c)) {
                     sets.append(m_names.at(c) + QStringLiteral(" = ?"));
                     if (mayStoreOtherwise(c))
                         returned.append(c);
                 }
             return QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                   + where(record.original) + (returned.isEmpty() ? QString() : returning(returned));
+                   + where() + (returned.isEmpty() ? QString() : returning(returned));
         });
         int at = 0;
         for (int c = 0; c < m_columns; ++c)
-            if (shape.at(1 + c) == 'w')
-                p.query.bindValue(at++, toDatabase(m_postgres, record.current.at(c)));
+            if (written(c))
+                p.query.bindValue(at++, record.current.at(c));
         bindWhere(p.query, at, record.original);
         if (!run(p.query, false, result))
             return result;
@@ -631,10 +778,9 @@ private:
     RecordResult remove(const DeltaRecord &record)
     {
         RecordResult result;
-        QByteArray shape(1, 'D');
-        nullShape(shape, record.original);
-        Prepared &p = prepared(shape, [&](QList<int> &) {
-            return QStringLiteral("DELETE FROM ") + m_table + where(record.original);
+        markNullOriginals(startShape('D'), record.original);
+        Prepared &p = prepared([&](QList<int> &) {
+            return QStringLiteral("DELETE FROM ") + m_table + where();
         });
         int at = 0;
         bindWhere(p.query, at, record.original);
@@ -652,7 +798,8 @@ private:
     // when there is none.
     QVariantList currentRow(const QVariantList &original)
     {
-        Prepared &p = prepared(QByteArrayLiteral("S"), [&](QList<int> &) {
+        startShape('S');
+        Prepared &p = prepared([&](QList<int> &) {
             QStringList terms;
             for (int c = 0; c < m_columns; ++c)
                 if (m_d.columns.at(c).key)
@@ -663,14 +810,14 @@ private:
         int at = 0;
         for (int c = 0; c < m_columns; ++c)
             if (m_d.columns.at(c).key)
-                p.query.bindValue(at++, toDatabase(m_postgres, original.at(c)));
+                p.query.bindValue(at++, original.at(c));
         RecordResult ignored;
         if (!run(p.query, false, ignored))
             return {};
         QVariantList values;
         if (p.query.next())
             for (int c = 0; c < m_columns; ++c)
-                values.append(fromDatabase(m_d.columns.at(c).dataType, p.query.value(c)));
+                values.append(p.query.value(c, m_d.columns.at(c).dataType));
         p.query.finish();
         return values;
     }
@@ -683,7 +830,14 @@ private:
     QSqlQuery m_control;
     QStringList m_names;
     QString m_table;
+    std::vector<bool> m_writable;
+    std::vector<bool> m_compared;
+    QByteArray m_shape;
+    QByteArray m_lastShape;
+    Prepared *m_last = nullptr;
     std::map<QByteArray, std::unique_ptr<Prepared>> m_prepared;
+    bool m_guarded = false;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -747,6 +901,7 @@ ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
     ApplyResult result;
     if (delta.records.isEmpty())
         return result;
+    result.records.reserve(delta.records.size());
     QSqlDatabase db = database->database();
     Resolver resolver(database, delta.description);
     // Inside the caller's transaction the apply is a savepoint of it;
@@ -767,8 +922,20 @@ ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
         }
     };
     try {
-        for (const DeltaRecord &record : delta.records) {
-            RecordResult r = resolver.apply(record);
+        // An unguarded run that lost the transaction goes back to here and
+        // runs again guarded (see Resolver).
+        if (!outer && !resolver.guarded())
+            resolver.control(QStringLiteral("SAVEPOINT rvx_apply"));
+        for (qsizetype i = 0; i < delta.records.size(); ++i) {
+            RecordResult r = resolver.apply(delta.records.at(i));
+            if (resolver.lostTransaction()) {
+                resolver.control(QStringLiteral("ROLLBACK TO SAVEPOINT rvx_apply"));
+                resolver.guard();
+                result.records.clear();
+                result.errorCount = 0;
+                i = -1;
+                continue;
+            }
             if (!r.applied)
                 ++result.errorCount;
             result.records.append(std::move(r));

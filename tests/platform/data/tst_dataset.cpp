@@ -475,7 +475,24 @@ void tst_DataSet::persistentFields()
     t.data->Open();
     QCOMPARE(t.data->fieldCount(), 1);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.data->fieldDefs().Find(QStringLiteral("gone")));
+    // A field of a delivered column joins the open dataset at once (as the
+    // core creates a master field from its definition); others are refused.
+    Field *code = t.data->fieldDefs().Find(QStringLiteral("code"))->CreateField(t.data.get());
+    QCOMPARE(t.data->fieldCount(), 2);
+    QCOMPARE(code->DataType(), ftString);
+    QCOMPARE(code->asString(), QStringLiteral("C1"));
+    t.data->Next();
+    QCOMPARE(code->asString(), QStringLiteral("C2"));
+    auto *unknown = new Field(&formOwner, ftString);
+    unknown->setFieldName(QStringLiteral("gone"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, unknown->setDataSet(t.data.get()));
+    unknown->setFieldName(QStringLiteral("twice"));
+    unknown->setFieldKind(fkCalculated);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, unknown->setDataSet(t.data.get()));
+    QCOMPARE(t.data->fieldCount(), 2);
+    delete unknown;
     t.data->Close();
+    delete code;
     delete qty;
     QCOMPARE(t.data->fieldCount(), 0);
 }

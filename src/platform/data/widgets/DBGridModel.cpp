@@ -1,0 +1,255 @@
+#include "platform/data/widgets/DBGridModel.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/Application.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+
+bool isNumeric(FieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stored value as Field::text() shows it.
+QString cellText(const Field *field, const QVariant &value)
+{
+    const FieldType type = field->DataType();
+    if (type == ftBlob || type == ftMemo) {
+        const bool empty = value.isNull() || value.toByteArray().isEmpty();
+        const QString name = type == ftBlob ? QStringLiteral("BLOB") : QStringLiteral("MEMO");
+        return QLatin1Char('(') + (empty ? name.toLower() : name) + QLatin1Char(')');
+    }
+    return Field::valueText(type, value);
+}
+
+} // namespace
+
+DBGridModel::DBGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+DBGridModel::~DBGridModel() = default;
+
+void DBGridModel::setDataSource(::DataSource *source)
+{
+    if (source == m_link.dataSource())
+        return;
+    m_link.setDataSource(source);
+    reset();  // also when both datasets were open
+}
+
+DataSet *DBGridModel::dataSet() const
+{
+    return m_link.dataSet();
+}
+
+Field *DBGridModel::field(int column) const
+{
+    const DataSet *data = dataSet();
+    if (!data || !m_link.Active() || column < 0 || column >= m_columns)
+        return nullptr;
+    return data->Fields().value(column);
+}
+
+DBGridModel::Shape DBGridModel::shapeNow() const
+{
+    Shape s;
+    const DataSet *data = dataSet();
+    if (!data || !m_link.Active())
+        return s;
+    s.columns = data->fieldCount();
+    s.rows = data->RecordCount();
+    s.currentRow = data->RecNo() - 1;
+    if (data->State() == dsInsert) {
+        s.insertRow = s.currentRow;
+        ++s.rows;
+    }
+    return s;
+}
+
+int DBGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+int DBGridModel::recordIndex(int row) const
+{
+    return m_insertRow >= 0 && row > m_insertRow ? row - 1 : row;
+}
+
+QVariant DBGridModel::data(const QModelIndex &index, int role) const
+{
+    const Field *f = field(index.column());
+    if (!f || index.row() < 0 || index.row() >= m_rows)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.row() == m_currentRow)
+            return f->text();  // with what is being edited
+        if (index.row() == m_insertRow)
+            return QString();
+        return cellText(f, dataSet()->RecordFieldValue(recordIndex(index.row()), f));
+    case Qt::TextAlignmentRole:
+        if (isNumeric(f->DataType()))
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        const Field *f = field(section);
+        return f ? f->FieldName() : QVariant();
+    }
+    if (section < 0 || section >= m_rows)
+        return QVariant();
+    if (section == m_insertRow)
+        return QStringLiteral("*");
+    return recordIndex(section) + 1;
+}
+
+bool DBGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    const auto *data = qobject_cast<const ClientDataSet *>(dataSet());
+    // Not while a record is edited: the fetch tells every control that the
+    // records changed, and a control would lose what is being typed.
+    return !parent.isValid() && data && m_link.Active() && data->State() == dsBrowse && !data->AllFetched();
+}
+
+void DBGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    auto *data = qobject_cast<ClientDataSet *>(dataSet());
+    try {
+        QScopedValueRollback<bool> fetching(m_fetching, true);
+        data->GetNextPacket();
+    } catch (const std::exception &e) {
+        // Asked for by the view while it scrolls: nobody above to tell.
+        // A failed cursor delivers no more, so this is said once.
+        Application::handleException(this, e);
+    }
+    appendFetched();
+}
+
+void DBGridModel::moveTo(int row)
+{
+    DataSet *data = dataSet();
+    if (!data || !m_link.Active() || row < 0 || row >= m_rows || row == m_currentRow)
+        return;
+    int target = row;
+    if (isEditState(data->State())) {
+        const int insertRow = m_insertRow;
+        const int before = data->RecordCount();
+        data->CheckBrowseMode();
+        // A new record that was dropped (nothing typed) took its row with it.
+        if (insertRow >= 0 && data->RecordCount() == before && target > insertRow)
+            --target;
+    }
+    data->setRecNo(target + 1);
+}
+
+void DBGridModel::moveToLast()
+{
+    DataSet *data = dataSet();
+    if (data && m_link.Active())
+        data->Last();
+}
+
+void DBGridModel::reset()
+{
+    const Shape s = shapeNow();
+    beginResetModel();
+    m_rows = s.rows;
+    m_columns = s.columns;
+    m_insertRow = s.insertRow;
+    m_currentRow = s.currentRow;
+    endResetModel();
+    Q_EMIT currentRowChanged(m_currentRow);  // the view has lost its current row
+}
+
+void DBGridModel::recordsChanged()
+{
+    if (m_fetching)
+        return;  // fetchMore adds the rows
+    const Shape s = shapeNow();
+    if (s.rows != m_rows || s.columns != m_columns || s.insertRow != m_insertRow) {
+        reset();
+        return;
+    }
+    if (m_rows > 0 && m_columns > 0) {
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+    }
+    setCurrentRow(s.currentRow);
+}
+
+void DBGridModel::scrolled()
+{
+    appendFetched();  // a move past the last fetched record fetches more
+}
+
+void DBGridModel::currentRecordChanged()
+{
+    const Shape s = shapeNow();
+    if (s.rows != m_rows || s.columns != m_columns || s.insertRow != m_insertRow) {
+        reset();
+        return;
+    }
+    if (m_currentRow >= 0 && m_columns > 0)
+        Q_EMIT dataChanged(index(m_currentRow, 0), index(m_currentRow, m_columns - 1));
+    setCurrentRow(s.currentRow);
+}
+
+void DBGridModel::appendFetched()
+{
+    const Shape s = shapeNow();
+    if (s.columns != m_columns || s.insertRow != m_insertRow || s.rows < m_rows) {
+        reset();
+        return;
+    }
+    if (s.rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, s.rows - 1);
+        m_rows = s.rows;
+        endInsertRows();
+    }
+    setCurrentRow(s.currentRow);
+}
+
+void DBGridModel::setCurrentRow(int row)
+{
+    const int previous = std::exchange(m_currentRow, row);
+    if (row == previous)
+        return;
+    // The old and new current rows read differently (the edit buffer).
+    if (m_columns > 0) {
+        if (previous >= 0 && previous < m_rows)
+            Q_EMIT dataChanged(index(previous, 0), index(previous, m_columns - 1));
+        if (row >= 0 && row < m_rows)
+            Q_EMIT dataChanged(index(row, 0), index(row, m_columns - 1));
+    }
+    Q_EMIT currentRowChanged(row);
+}

@@ -1,0 +1,94 @@
+// The records of a data source's dataset as a table model: one column per
+// field (in field order, the field name as header), one row per record the
+// dataset has fetched, plus the new record while one is inserted (at its
+// place). A model of the dataset's own records, not a copy: a cell reads
+// the record's stored value; the current row shows the fields as they
+// are now (the pending edit, calculated fields). Other rows show no
+// calculated values.
+//
+// A client dataset that has not fetched everything can fetch more: the
+// view asks (canFetchMore / fetchMore) when it scrolls to the end, and the
+// model fetches the next packet, never while the dataset is being edited.
+// Records that a move of the cursor fetched appear as inserted rows.
+//
+// currentRow() is the dataset's current record; currentRowChanged tells
+// when it moved. moveTo() moves the dataset's cursor to a row (posting or
+// cancelling a pending edit first, as any move does). GUI thread only.
+#pragma once
+
+#include "platform/data/DataSource.h"
+
+#include <QAbstractTableModel>
+
+class DataSet;
+class Field;
+
+class DBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DBGridModel(QObject *parent = nullptr);
+    ~DBGridModel() override;
+
+    ::DataSource *dataSource() const { return m_link.dataSource(); }
+    void setDataSource(::DataSource *source);
+    DataSet *dataSet() const;
+    // The field column `column` shows, or nullptr.
+    Field *field(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // The row of the dataset's current record; -1 when there is none.
+    int currentRow() const { return m_currentRow; }
+    // Moves the dataset's cursor to the record of `row`. Errors of the
+    // dataset (a post that fails) propagate; the cursor then stays.
+    void moveTo(int row);
+    // The dataset's Last (every record fetched).
+    void moveToLast();
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+
+private:
+    class Link : public DataLink {
+    public:
+        explicit Link(DBGridModel *model) : m_model(model) {}
+        DBGridModel *m_model;
+
+    protected:
+        void ActiveChanged() override { m_model->reset(); }
+        void LayoutChanged() override { m_model->reset(); }
+        void DataSetChanged() override { m_model->recordsChanged(); }
+        void DataSetScrolled(int) override { m_model->scrolled(); }
+        void RecordChanged(Field *) override { m_model->currentRecordChanged(); }
+        void EditingChanged() override { m_model->currentRecordChanged(); }
+    };
+
+    // What the dataset holds now, as the model shows it.
+    struct Shape {
+        int rows = 0;
+        int columns = 0;
+        int insertRow = -1;   // the new record's row while inserting
+        int currentRow = -1;
+    };
+    Shape shapeNow() const;
+    void reset();
+    void recordsChanged();
+    void scrolled();
+    void currentRecordChanged();
+    void appendFetched();
+    void setCurrentRow(int row);
+    // The record index of a row other than the insert row.
+    int recordIndex(int row) const;
+
+    Link m_link{this};
+    bool m_fetching = false;
+    int m_rows = 0;
+    int m_columns = 0;
+    int m_insertRow = -1;
+    int m_currentRow = -1;
+};
