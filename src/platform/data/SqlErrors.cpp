@@ -2,6 +2,7 @@
 
 #include "platform/data/DataErrors.h"
 #include "platform/data/DataMessages.h"
+#include "platform/data/Provider.h"
 #include "platform/data/ServerDatabase.h"
 
 namespace sqlerrors {
@@ -69,11 +70,22 @@ quint16 sqlStateCode(const QString &state)
 quint16 refusalCode(const QSqlDatabase &db, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    if (isPostgres(db))
-        return sqlStateCode(code);
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return ok && n > 0 && n <= 65535 ? quint16(n) : quint16(65535);
+    quint16 n = 65535;
+    if (isPostgres(db)) {
+        n = sqlStateCode(code);
+    } else {
+        bool ok = false;
+        const int sqlite = code.toInt(&ok);
+        if (ok && sqlite > 0 && sqlite <= 65535)
+            n = quint16(sqlite);
+    }
+    // The three reconcile codes say what the provider itself found (a row
+    // changed by another desk, a duplicate key); a database error that
+    // happens to carry the same number (SQLite's generic SQLITE_ERROR is 1)
+    // must not read as one of them.
+    if (n == ReconcileChangedByOther || n == ReconcileDuplicateOnInsert || n == ReconcileDuplicateOnUpdate)
+        return 65535;
+    return n;
 }
 
 QString refusalMessage(const QSqlDatabase &db, const QSqlError &error)

@@ -27,7 +27,8 @@ bool duplicateKey(const QSqlError &error);
 // value of a character, 0-9 then A-Z); 65535 when there is none.
 quint16 sqlStateCode(const QString &state);
 
-// The code and message of a refusal that is not a duplicate key.
+// The code and message of a refusal that is not a duplicate key. A code
+// equal to one of the reconcile codes 1, 9729 or 9996 becomes 65535.
 quint16 refusalCode(const QSqlDatabase &db, const QSqlError &error);
 QString refusalMessage(const QSqlDatabase &db, const QSqlError &error);
 

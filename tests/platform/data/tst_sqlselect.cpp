@@ -13,6 +13,8 @@ private slots:
     void analyze();
     void sqlStateCode_data();
     void sqlStateCode();
+    void refusalCode_data();
+    void refusalCode();
 };
 
 void tst_SqlSelect::analyze_data()
@@ -91,6 +93,36 @@ void tst_SqlSelect::sqlStateCode()
     QFETCH(QString, state);
     QFETCH(int, code);
     QCOMPARE(int(sqlerrors::sqlStateCode(state)), code);
+}
+
+// A database error never reads as one of the codes the provider gives what
+// it found itself (changed by another desk 1, duplicate key 9729 and 9996).
+void tst_SqlSelect::refusalCode_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("native");
+    QTest::addColumn<int>("code");
+    QTest::newRow("SQLite generic error") << "QSQLITE" << "1" << 65535;
+    QTest::newRow("SQLite check constraint") << "QSQLITE" << "275" << 275;
+    QTest::newRow("SQLite trigger abort") << "QSQLITE" << "1811" << 1811;
+    QTest::newRow("SQLite no code") << "QSQLITE" << "" << 65535;
+    QTest::newRow("SQLite 9729") << "QSQLITE" << "9729" << 65535;
+    QTest::newRow("PostgreSQL check") << "QPSQL" << "23514" << 23514;
+    QTest::newRow("PostgreSQL letters") << "QPSQL" << "42P01" << 60000 + 36 * 4 + 2;
+}
+
+void tst_SqlSelect::refusalCode()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, native);
+    QFETCH(int, code);
+    {
+        const QSqlDatabase db = QSqlDatabase::addDatabase(driver, QStringLiteral("refusal"));
+        const QSqlError error(QStringLiteral("driver text"), QStringLiteral("database text"),
+                              QSqlError::StatementError, native);
+        QCOMPARE(int(sqlerrors::refusalCode(db, error)), code);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refusal"));
 }
 
 QTEST_GUILESS_MAIN(tst_SqlSelect)
