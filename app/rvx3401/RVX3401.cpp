@@ -2,12 +2,12 @@
 
 #include "ShowProbe.h"
 
-#include "baseform/BFROM.h"
 #include "baseform/Launcher.h"
-#include "controls/Zt3Common.h"
-#include "entry/Help.h"
-#include "entry/RVX3401FM.h"
-#include "entry/WindowFonts.h"
+#include "baseform/widgets/BFROM.h"
+#include "controls/widgets/Zt3Common.h"
+#include "entry/widgets/Help.h"
+#include "entry/widgets/RVX3401FM.h"
+#include "entry/widgets/WindowFonts.h"
 #include "platform/widgets/Application.h"
 
 #include <QLibraryInfo>

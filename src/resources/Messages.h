@@ -76,6 +76,42 @@ enum class Msg {
     CannotEncode,         // character, its code point, position
     NotCp950Text,
     NotCp950TextAt,       // byte offset, the bytes in hex
+    // The data layer: datasets, fields, parameters, providers and the database.
+    FieldNotFound,        // field name
+    ParamNotFound,        // parameter name
+    DataSetClosed,
+    DataSetOpen,
+    NotEditing,
+    DataSetReadOnly,
+    DataSetEmpty,
+    FieldReadOnly,        // field name
+    FieldRequired,        // field name
+    InvalidValue,         // value, field name
+    DuplicateFieldName,   // field name
+    NoProvider,           // dataset name
+    NotUpdatable,         // the reason
+    NotSelect,
+    MultipleTables,
+    ExpressionColumn,     // the column's text
+    NoPrimaryKey,         // table
+    KeyNotShown,          // key field
+    UnknownRequest,
+    NoCommandText,
+    ConnectionLost,       // the reason
+    DatabaseGone,
+    StatementFailed,      // the database's message
+    ChangedByOther,       // no row matched the one read
+    TransactionFailed,    // the database's message
+    // The data core: the client query's rights refusals and the boxes about
+    // records the server refused, by the refusal's code.
+    NoAddRight,
+    NoModifyRight,
+    NoDeleteRight,
+    ApplyFailed,              // core name
+    RefusedChangedByOther,    // code 1
+    RefusedDuplicateOnInsert, // 9729
+    RefusedDuplicateOnUpdate, // 9996
+    RefusedOther,             // any other code: message, code
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,
