@@ -7,8 +7,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FieldLists.h"
 #include "platform/data/DataErrors.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/Field.h"
+#include "resources/Messages.h"
 
 #include <QLocale>
 
@@ -45,7 +45,7 @@ QString numberText(const Field *field)
         return QString::number(field->asLargeInt());
     const double value = field->asFloat();
     if (!std::isfinite(value))
-        throw EConvertError(dataText(DataText::InvalidValue).arg(field->asString(), field->FieldName()));
+        throw EConvertError(msg(Msg::InvalidValue).arg(field->asString(), field->FieldName()));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -125,13 +125,13 @@ Field *TZCustomCore::masterField(TZCustomCore *master, const QString &name)
     ::DataSource *source = master->dataSource();
     DataSet *ds = source ? source->dataSet() : nullptr;
     if (!ds)
-        throw EDatabaseError(dataText(DataText::FieldNotFound).arg(name));
+        throw EDatabaseError(msg(Msg::FieldNotFound).arg(name));
     if (Field *field = ds->FindField(name))
         return field;
     // A closed dataset has no current record to take a value from, and a
     // field added to it would replace all its default fields at the next open.
     if (!ds->Active())
-        throw EDatabaseError(dataText(DataText::DataSetClosed));
+        throw EDatabaseError(msg(Msg::DataSetClosed));
     Field *field = ds->fieldDefs().Find(name)->CreateField(ds);
     field->setName(ds->name() + name);
     return field;

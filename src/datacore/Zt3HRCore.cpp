@@ -1,8 +1,8 @@
 #include "datacore/Zt3HRCore.h"
 
-#include "datacore/CoreMessages.h"
 #include "datacore/Zt3RemoteServer.h"
 #include "platform/Dialogs.h"
+#include "resources/Messages.h"
 
 #include <QPointer>
 
@@ -122,16 +122,16 @@ void TZrCore::HandleReconcileError(ClientDataSet *dataSet, EReconcileError &erro
     QString text;
     switch (error.errorCode()) {
     case ReconcileChangedByOther:
-        text = coreText(CoreText::ChangedByOther);
+        text = msg(Msg::RefusedChangedByOther);
         break;
     case ReconcileDuplicateOnInsert:
-        text = coreText(CoreText::DuplicateOnInsert);
+        text = msg(Msg::RefusedDuplicateOnInsert);
         break;
     case ReconcileDuplicateOnUpdate:
-        text = coreText(CoreText::DuplicateOnUpdate);
+        text = msg(Msg::RefusedDuplicateOnUpdate);
         break;
     default:
-        text = coreText(CoreText::RefusedOther).arg(error.message(), QString::number(error.errorCode()));
+        text = msg(Msg::RefusedOther).arg(error.message(), QString::number(error.errorCode()));
         break;
     }
     dialogs::show(dialogs::Kind::Error, text, dialogs::Ok);
@@ -179,7 +179,7 @@ void TZrCore::ApplyChanges()
         return;
     }
     if (dataSet()->ApplyUpdates(-1) > 0)
-        throw EDatabaseError(coreText(CoreText::ApplyFailed).arg(name()));
+        throw EDatabaseError(msg(Msg::ApplyFailed).arg(name()));
     m_updatesApplied = true;
 }
 

@@ -1,9 +1,9 @@
 #include "datacore/Zt3HrQuery.h"
 
-#include "datacore/CoreMessages.h"
 #include "datacore/SqlText.h"
 #include "datacore/Zt3HRCore.h"
 #include "platform/data/Field.h"
+#include "resources/Messages.h"
 
 namespace {
 
@@ -246,21 +246,21 @@ TUserRights TZrQuery::rights() const
 void TZrQuery::DoBeforeDelete()
 {
     if (m_user && !rights().testFlag(urDelete))
-        throw EUserRole(coreText(CoreText::NoDeleteRight));
+        throw EUserRole(msg(Msg::NoDeleteRight));
     ClientDataSet::DoBeforeDelete();
 }
 
 void TZrQuery::DoBeforeEdit()
 {
     if (m_user && !rights().testFlag(urModify))
-        throw EUserRole(coreText(CoreText::NoModifyRight));
+        throw EUserRole(msg(Msg::NoModifyRight));
     ClientDataSet::DoBeforeEdit();
 }
 
 void TZrQuery::DoBeforeInsert()
 {
     if (m_user && !rights().testFlag(urAdd) && !rights().testFlag(urQuery))
-        throw EUserRole(coreText(CoreText::NoAddRight));
+        throw EUserRole(msg(Msg::NoAddRight));
     ClientDataSet::DoBeforeInsert();
 }
 
@@ -269,14 +269,14 @@ void TZrQuery::DoBeforePost()
     if (m_user) {
         const TUserRights r = rights();
         if (!r.testFlag(urAdd) && State() == dsInsert)
-            throw EUserRole(coreText(CoreText::NoAddRight));
+            throw EUserRole(msg(Msg::NoAddRight));
         if (!r.testFlag(urModify) && State() == dsEdit)
-            throw EUserRole(coreText(CoreText::NoModifyRight));
+            throw EUserRole(msg(Msg::NoModifyRight));
         if (!r.testFlag(urAdd) && !r.testFlag(urModify))
-            throw EUserRole(coreText(CoreText::NoModifyRight));
+            throw EUserRole(msg(Msg::NoModifyRight));
         // The query template is never posted.
         if (TZrCore *core = OwnerCore(); core && r.testFlag(urQuery) && core->DataMode() == cmQuery)
-            throw EUserRole(coreText(CoreText::NoModifyRight));
+            throw EUserRole(msg(Msg::NoModifyRight));
     }
     ClientDataSet::DoBeforePost();
     // An empty text is no value. Calculated and read-only fields are not

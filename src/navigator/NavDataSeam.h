@@ -1,7 +1,9 @@
 // The seam between the navigator and the data core: what the navigator
 // reads from the data source it observes and what its actions call on a
-// bound core. The data core implements these; the navigator never owns
-// either object (the binder clears the reference before destroying it).
+// bound core. NavDataLinks.h implements it over the real classes (a data
+// core, its data source and dataset); the click sequence and the refresh
+// read nothing else, so they run as well on a stand-in that records the
+// calls. The navigator never owns the objects behind it.
 #pragma once
 
 #include <QString>
@@ -10,34 +12,71 @@
 
 #include <optional>
 
-// The dataset state seen through a data source.
+// The dataset state seen through a data source: Other is any state that
+// is neither closed, browsing nor editing (a calculation or filter pass).
 enum class NavDataState { Inactive, Browse, Edit, Insert, Other };
 
-// The navigator's data link onto a data source and its dataset.
+// A data source and its dataset, as the navigator reads and changes them.
+// Without a dataset (or with a closed one) every flag reads false, except
+// bof and eof, which read true (no record), the state is Inactive and the
+// field count 0.
 class NavDataSource {
 public:
     virtual ~NavDataSource() = default;
-    virtual bool active() const = 0;      // the dataset is open
-    virtual bool editing() const = 0;     // edit or insert state, link not read-only
+    // The dataset is open (for the navigator's data link: and the data
+    // source is enabled).
+    virtual bool active() const = 0;
+    // The dataset is in edit or insert state and the link is not read-only.
+    virtual bool editing() const = 0;
+    // The dataset accepts modifications (not read-only, the source allows it).
     virtual bool canModify() const = 0;
+    // Begin- and end-of-data: at the first / last record; both on an empty
+    // dataset.
     virtual bool bof() const = 0;
     virtual bool eof() const = 0;
     virtual NavDataState state() const = 0;
+    // The record being edited has a changed field (false while browsing).
     virtual bool modified() const = 0;
     virtual int fieldCount() const = 0;
+    // The value of field `index` (0-based) of the current record (null
+    // when there is none); setting it needs edit or insert state.
     virtual QVariant fieldValue(int index) const = 0;
     virtual void setFieldValue(int index, const QVariant &value) = 0;
-    virtual void insert() = 0;            // insert a record (the query template)
-    virtual void cancel() = 0;            // cancel the current record
+    // The dataset's own insert (no rights beyond those of the dataset, no
+    // core events): the query template.
+    virtual void insert() = 0;
+    // The dataset's own cancel of the current record; nothing when it is
+    // not being edited, also when the dataset is closed.
+    virtual void cancel() = 0;
+
+    // Paging, for the base form's repeat of Prior and Next: the 1-based
+    // number of the current record (0: none), the records fetched so far,
+    // whether the source has no more, and fetching one more packet
+    // (returns how many records came; 0 at the end).
+    virtual int recNo() const { return 0; }
+    virtual int recordCount() const { return 0; }
+    virtual bool allFetched() const { return true; }
+    virtual int fetchNextPacket() { return 0; }
 };
 
 // A bound data core: the record operations and flows the actions call.
+// Every call runs the core's operation of the same name; its errors
+// propagate to the navigator's click sequence.
 class NavCore {
 public:
     virtual ~NavCore() = default;
-    virtual NavDataSource *dataSource() const = 0;  // the core's data source
+    // The core's current data source with its dataset; never none while
+    // the core lives.
+    virtual NavDataSource *dataSource() const = 0;
+    // The core's own dataset, written directly by the template insert and
+    // cancel of query by form and by copy record. Normally the one behind
+    // dataSource(), unless the data source was pointed elsewhere.
+    virtual NavDataSource *dataSet() const { return dataSource(); }
+    // The core is a detail of another one (saves and deletes with its master).
     virtual bool hasMaster() const = 0;
+    // The state of the core's data source (not the core's own mode).
     virtual NavDataState state() const = 0;
+    // Updates not yet applied, or a record being edited.
     virtual bool hasChanges() const = 0;
     virtual void First() = 0;
     virtual void Prior() = 0;
@@ -46,7 +85,8 @@ public:
     virtual void InsertRecord() = 0;
     virtual void EditRecord() = 0;
     virtual void PostRecord() = 0;
-    virtual void NotifyLinks(int event) = 0;
+    // Every link's OnCoreNotify(code): 1 after a save, 2 after an insert.
+    virtual void NotifyLinks(int code) = 0;
     virtual void Delete() = 0;
     virtual void TransactDelete() = 0;
     virtual void Save() = 0;
@@ -55,8 +95,15 @@ public:
     virtual void TransactCancel() = 0;
     virtual void BeginQuery() = 0;
     virtual void EndQuery() = 0;
+    // The query-by-form lines (the core's SQL up to its WHERE, then the
+    // links' conditions) appended to `sql`.
     virtual void BuildQuerySQL(QStringList &sql) = 0;
-    virtual void setSQL(const QStringList &sql) = 0;
+    // The core's SQL text, line by line. Every change closes the core's
+    // dataset (so the next Open fetches afresh, also for the same text).
+    virtual void clearSQL() = 0;
+    virtual void assignSQL(const QStringList &sql) = 0;
+    virtual void addSQL(const QString &line) = 0;
+    // Active := true: opens the dataset, which first sends the SQL text.
     virtual void Open() = 0;
     // The rights byte of the user's role (add 1, modify 2, delete 4,
     // query 8), or nothing when the core has no user component.

@@ -1,13 +1,12 @@
 #include "navigator/NavigatorLogic.h"
 
+#include "navigator/NavDataLinks.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "resources/Messages.h"
 
 namespace {
-
-// Rights bits of a user's role.
-constexpr quint8 urAdd = 1, urModify = 2, urDelete = 4, urQuery = 8;
 
 // The persisted defaults that differ from the initial values.
 constexpr int kPersistedButtonHeight = 22;
@@ -29,6 +28,24 @@ NavigatorLogic::NavigatorLogic(NavHost *host, QObject *sender) : m_host(host ? h
         b.caption = zt3nav::caption(TButtonID(id));
         b.bounds = QRect(100, 100, m_buttonWidth, m_buttonHeight);
     }
+    m_links = std::make_unique<NavLinks>(this);
+    TCoreDataLink &link = m_links->coreLink().link();
+    link.OnDataSourceChange = [this](::DataSource *source) { bindDataSource(source); };
+    link.OnUserChange = [this](TCustomUSER *) { ApplyUserRights(); };
+    m_links->removed = [this](bool core) {
+        if (core)
+            bindCore(nullptr);
+        else
+            bindDataSource(nullptr);
+    };
+}
+
+NavigatorLogic::~NavigatorLogic()
+{
+    m_host = &m_noHost;
+    m_core = nullptr;
+    m_dataSource = nullptr;
+    m_links.reset();
 }
 
 void NavigatorLogic::setAutoSize(bool on)
@@ -316,7 +333,8 @@ void NavigatorLogic::runAction(TButtonID id)
         return;
     if (!beforeAction(id))
         return;
-    NavDataSource *coreSet = core->dataSource();
+    NavDataSource *coreSource = core->dataSource();
+    NavDataSource *dataSet = core->dataSet();
     switch (id) {
     case tbbFirst: core->First(); break;
     case tbbPrior: core->Prior(); break;
@@ -355,8 +373,8 @@ void NavigatorLogic::runAction(TButtonID id)
     case tbbCancel:
         if (m_dbMode == dmQuery) {
             try {
-                if (coreSet)
-                    coreSet->cancel();
+                if (dataSet)
+                    dataSet->cancel();
                 core->EndQuery();
             } catch (...) {
                 // Leaving query mode goes on whatever the template does.
@@ -377,20 +395,20 @@ void NavigatorLogic::runAction(TButtonID id)
         const int n = m_dataSource ? m_dataSource->fieldCount() : 0;
         QVariantList values;
         for (int i = 0; i < n; ++i)
-            values.append(coreSet ? coreSet->fieldValue(i) : QVariant());
+            values.append(coreSource ? coreSource->fieldValue(i) : QVariant());
         const NavDataState s = core->state();
         if (s == NavDataState::Edit || s == NavDataState::Insert)
             core->PostRecord();
         core->InsertRecord();
-        for (int i = 0; i < n && coreSet; ++i)
-            coreSet->setFieldValue(i, values[i]);
+        for (int i = 0; i < n && dataSet; ++i)
+            dataSet->setFieldValue(i, values[i]);
         SetDBMode(dmAdd);
         break;
     }
     case tbbEnterQuery:
         SetDBMode(dmQuery);
-        if (coreSet)
-            coreSet->insert();
+        if (dataSet)
+            dataSet->insert();
         core->BeginQuery();
         enable(tbbExecQuery, true);
         enable(tbbEnterQuery, false);
@@ -404,15 +422,18 @@ void NavigatorLogic::runAction(TButtonID id)
         m_host->navBusyCursor(true);
         try {
             core->BuildQuerySQL(sql);
+            // Cleared first, so that the same text closes and reopens the
+            // dataset too.
+            core->clearSQL();
+            core->assignSQL(sql);
             if (!m_queryParam.isEmpty())
-                sql.append(m_queryParam);
+                core->addSQL(m_queryParam);
             QString param;
             if (OnQueryParam)
                 OnQueryParam(m_sender, param);
-            sql.append(param);
-            core->setSQL(sql);
-            if (coreSet)
-                coreSet->cancel();
+            core->addSQL(param);
+            if (dataSet)
+                dataSet->cancel();
         } catch (...) {
             m_host->navBusyCursor(false);
             throw;
@@ -434,10 +455,46 @@ void NavigatorLogic::runAction(TButtonID id)
     afterAction(id);
 }
 
+TZCustomCore *NavigatorLogic::boundCore() const
+{
+    return m_links ? m_links->core() : nullptr;
+}
+
+void NavigatorLogic::bindCore(TZCustomCore *core, bool loading)
+{
+    if (!m_links)
+        return;
+    NavCore *seam = core ? &m_links->coreLink() : nullptr;
+    if (core == m_links->core() && seam == m_core)
+        return;
+    m_links->setCore(core);
+    m_core = seam;
+    bindDataSource(core ? core->dataSource() : nullptr, loading);
+    ApplyUserRights();
+}
+
+::DataSource *NavigatorLogic::boundDataSource() const
+{
+    return m_links ? m_links->dataSource() : nullptr;
+}
+
+void NavigatorLogic::bindDataSource(::DataSource *source, bool loading)
+{
+    if (!m_links)
+        return;
+    // Seen by the refresh that pointing the link may start.
+    m_dataSource = source ? &m_links->dataLink() : nullptr;
+    m_links->setDataSource(source);
+    if (!loading)
+        UpdateButtons();
+}
+
 void NavigatorLogic::setCore(NavCore *core)
 {
     if (core == m_core)
         return;
+    if (m_links && m_links->core())
+        m_links->setCore(nullptr);
     m_core = core;
     setDataSource(core ? core->dataSource() : nullptr);
     ApplyUserRights();
@@ -445,6 +502,8 @@ void NavigatorLogic::setCore(NavCore *core)
 
 void NavigatorLogic::setDataSource(NavDataSource *source, bool loading)
 {
+    if (m_links && m_links->dataSource() && source != &m_links->dataLink())
+        m_links->setDataSource(nullptr);
     m_dataSource = source;
     if (!loading)
         UpdateButtons();

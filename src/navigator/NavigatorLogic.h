@@ -1,8 +1,10 @@
 // The navigator's behaviour without a window: property setters and their
 // effects, persisted settings, the layout pass, hot-key matching, the click
 // sequence with its events, data modes and the button-state refresh.
-// The Qt adapter (TZCoreNavigator) owns one and implements NavHost. The
-// delete and cancel questions go to the user through dialogs::.
+// It owns its data link and core link onto a bound data core
+// (NavDataLinks.h). The Qt adapter (TZCoreNavigator) owns one and
+// implements NavHost. The delete and cancel questions go to the user
+// through dialogs::.
 // GUI thread only.
 #pragma once
 
@@ -11,6 +13,12 @@
 #include "navigator/NavLayout.h"
 
 #include <QVariantMap>
+
+#include <memory>
+
+class DataSource;
+class NavLinks;
+class TZCustomCore;
 
 // The platform operations the logic needs from its panel. Every function
 // has a harmless default so the logic also runs on its own.
@@ -49,6 +57,8 @@ struct NavButton {
 class NavigatorLogic {
 public:
     explicit NavigatorLogic(NavHost *host = nullptr, QObject *sender = nullptr);
+    // Frees the data link first, then detaches the core link from its core.
+    ~NavigatorLogic();
     NavigatorLogic(const NavigatorLogic &) = delete;
     NavigatorLogic &operator=(const NavigatorLogic &) = delete;
 
@@ -103,7 +113,24 @@ public:
     TDBMode DBMode() const { return m_dbMode; }
     void SetDBMode(TDBMode mode);
 
-    // Binding (references only; the binder unbinds before destroying).
+    // Binding to a real data core or data source: the navigator's core
+    // link moves to the core (whose later changes of data source, user or
+    // rights reach the navigator) and its data link onto the core's data
+    // source, whose active, data set and editing notifications refresh the
+    // buttons between clicks. Both are references; when the bound core or
+    // data source is destroyed the navigator unbinds it (a core: DataSource
+    // none too). bindCore does nothing for the bound core; otherwise it
+    // binds the core's DataSource and applies the user's rights. Both
+    // refresh the buttons unless loading.
+    TZCustomCore *boundCore() const;
+    void bindCore(TZCustomCore *core, bool loading = false);
+    ::DataSource *boundDataSource() const;
+    void bindDataSource(::DataSource *source, bool loading = false);
+
+    // What the actions and the refresh see: the seam of the bound core and
+    // data source (the real ones above, or a test's own through setCore and
+    // setDataSource, which unbind the real ones). A seam is a reference;
+    // its owner unbinds it before destroying it.
     NavCore *Core() const { return m_core; }
     void setCore(NavCore *core);
     NavDataSource *DataSource() const { return m_dataSource; }
@@ -149,4 +176,5 @@ private:
     TDBMode m_dbMode = dmBrowse;
     NavCore *m_core = nullptr;
     NavDataSource *m_dataSource = nullptr;
+    std::unique_ptr<NavLinks> m_links;
 };

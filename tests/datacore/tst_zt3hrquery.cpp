@@ -6,8 +6,8 @@
 // texts, and a packet-wise open of 1,000 rows.
 #include "RemoteTestKit.h"
 
-#include "platform/data/DataMessages.h"
 #include "platform/data/DataSource.h"
+#include "resources/Messages.h"
 
 #include <QTest>
 
@@ -487,7 +487,7 @@ void tst_Zt3HrQuery::postClearsEmptyTexts()
         core->PostRecord();
         QFAIL("posted an empty required text");
     } catch (const EDatabaseError &e) {
-        QCOMPARE(e.message(), dataText(DataText::FieldRequired).arg(QStringLiteral("code")));
+        QCOMPARE(e.message(), msg(Msg::FieldRequired).arg(QStringLiteral("code")));
     }
     QCOMPARE(q->State(), dsInsert);
 }

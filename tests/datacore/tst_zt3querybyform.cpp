@@ -16,81 +16,6 @@ using namespace rtest;
 
 namespace {
 
-// The navigator's view of a remote core and its data source, as the
-// binder of a form gives it.
-class CoreSource : public NavDataSource {
-public:
-    explicit CoreSource(TZrCore *core) : m_core(core) {}
-    bool active() const override { return m_core->Active(); }
-    bool editing() const override { return isEditState(ds()->State()); }
-    bool canModify() const override { return ds()->CanModify(); }
-    bool bof() const override { return ds()->Bof(); }
-    bool eof() const override { return ds()->Eof(); }
-    NavDataState state() const override
-    {
-        switch (ds()->State()) {
-        case dsInactive: return NavDataState::Inactive;
-        case dsBrowse: return NavDataState::Browse;
-        case dsEdit: return NavDataState::Edit;
-        case dsInsert: return NavDataState::Insert;
-        default: return NavDataState::Other;
-        }
-    }
-    bool modified() const override { return ds()->Modified(); }
-    int fieldCount() const override { return ds()->fieldCount(); }
-    QVariant fieldValue(int index) const override { return ds()->field(index)->value(); }
-    void setFieldValue(int index, const QVariant &value) override { ds()->field(index)->setValue(value); }
-    void insert() override { ds()->Insert(); }
-    void cancel() override { ds()->Cancel(); }
-
-private:
-    TZrQuery *ds() const { return m_core->dataSet(); }
-    TZrCore *m_core;
-};
-
-class CoreSeam : public NavCore {
-public:
-    explicit CoreSeam(TZrCore *core) : m_core(core), m_source(core) {}
-    NavDataSource *dataSource() const override { return const_cast<CoreSource *>(&m_source); }
-    bool hasMaster() const override { return m_core->Master(); }
-    NavDataState state() const override { return m_source.state(); }
-    bool hasChanges() const override { return m_core->HasChanges(); }
-    void First() override { m_core->First(); }
-    void Prior() override { m_core->Prior(); }
-    void Next() override { m_core->Next(); }
-    void Last() override { m_core->Last(); }
-    void InsertRecord() override { m_core->InsertRecord(); }
-    void EditRecord() override { m_core->EditRecord(); }
-    void PostRecord() override { m_core->PostRecord(); }
-    void NotifyLinks(int event) override { m_core->NotifyLinks(event); }
-    void Delete() override { m_core->Delete(); }
-    void TransactDelete() override { m_core->TransactDelete(); }
-    void Save() override { m_core->Save(); }
-    void TransactSave() override { m_core->TransactSave(); }
-    void Cancel() override { m_core->Cancel(); }
-    void TransactCancel() override { m_core->TransactCancel(); }
-    void BeginQuery() override { m_core->BeginQuery(); }
-    void EndQuery() override { m_core->EndQuery(); }
-    void BuildQuerySQL(QStringList &sql) override
-    {
-        StringList list;
-        m_core->BuildQuerySQL(list);
-        sql = list.strings();
-    }
-    void setSQL(const QStringList &sql) override { m_core->setSQL(sql); }
-    void Open() override { m_core->Open(); }
-    std::optional<quint8> userRights() const override
-    {
-        if (!m_core->USERMan())
-            return std::nullopt;
-        return quint8(m_core->USERMan()->Role()->Rights().toInt());
-    }
-
-private:
-    TZrCore *m_core;
-    CoreSource m_source;
-};
-
 // A control taking part in query-by-form: when its field in the template
 // holds a value, it gives one condition on its column.
 struct QueryControl {
@@ -116,18 +41,17 @@ struct QueryControl {
 struct Form {
     TCustomUSER user;
     std::unique_ptr<TZrCore> core;
-    CoreSeam seam;
     NavigatorLogic nav;
     QueryControl name, qty, price;
 
     Form(Connection *server, const QString &sql, TSQLComm nameCommand)
-        : core(makeCore(QStringLiteral("Core"), server, sql)), seam(core.get()),
+        : core(makeCore(QStringLiteral("Core"), server, sql)),
           name(core.get(), QStringLiteral("name"), nameCommand), qty(core.get(), QStringLiteral("qty"), scBigEqual),
           price(core.get(), QStringLiteral("price"), scEqual)
     {
         core->setUSERMan(&user);
         core->Open();
-        nav.setCore(&seam);
+        nav.bindCore(core.get());
     }
     TZrQuery *q() const { return core->dataSet(); }
     void enterQuery()

@@ -7,8 +7,8 @@
 #include "RemoteTestKit.h"
 
 #include "platform/BusyCursor.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/SqlProvider.h"
+#include "resources/Messages.h"
 
 #include <QTest>
 
@@ -354,7 +354,7 @@ void tst_Zt3SqlBuilder::resyncFailsBeforeTouchingAnything_data()
         QTest::addRow("%s more link than master fields", qPrintable(b))
             << b << "list" << QStringLiteral("List index out of bounds (1)");
         QTest::addRow("%s unknown master field", qPrintable(b)) << b << "unknown" << QStringLiteral("找不到欄位：NOPE");
-        QTest::addRow("%s closed master", qPrintable(b)) << b << "closed" << dataText(DataText::DataSetClosed);
+        QTest::addRow("%s closed master", qPrintable(b)) << b << "closed" << msg(Msg::DataSetClosed);
         QTest::addRow("%s handler raises", qPrintable(b)) << b << "handler" << QStringLiteral("no extra text");
     }
 }

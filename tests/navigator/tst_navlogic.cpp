@@ -54,9 +54,14 @@ struct Table : NavDataSource {
     bool eof() const override { return atEof; }
     NavDataState state() const override { return st; }
     bool modified() const override { return isModified; }
-    int fieldCount() const override { return 0; }
-    QVariant fieldValue(int) const override { return {}; }
-    void setFieldValue(int, const QVariant &) override {}
+    QVariantList values;  // the current record's fields
+    int fieldCount() const override { return int(values.size()); }
+    QVariant fieldValue(int i) const override { return values.value(i); }
+    void setFieldValue(int i, const QVariant &v) override
+    {
+        values.resize(std::max(qsizetype(i + 1), values.size()));
+        values[i] = v;
+    }
     void insert() override { *calls << "insert"; }
     void cancel() override { *calls << "cancel"; }
 };
@@ -65,7 +70,8 @@ struct Table : NavDataSource {
 struct RecordingCore : NavCore {
     Table table;
     QStringList calls;
-    QStringList sql;
+    QStringList sql{"SELECT * FROM T"};
+    QStringList sqlSteps;
     bool pending = false;
     bool failSave = false;
     bool failEndQuery = false;
@@ -102,7 +108,22 @@ struct RecordingCore : NavCore {
         calls << "EndQuery";
     }
     void BuildQuerySQL(QStringList &list) override { list << "SELECT *" << "FROM T"; }
-    void setSQL(const QStringList &list) override { sql = list; }
+    // The SQL as the steps leave it, and the steps.
+    void clearSQL() override
+    {
+        sql.clear();
+        sqlSteps << "clear";
+    }
+    void assignSQL(const QStringList &list) override
+    {
+        sql = list;
+        sqlSteps << "assign";
+    }
+    void addSQL(const QString &line) override
+    {
+        sql << line;
+        sqlSteps << "add";
+    }
     void Open() override { calls << "Open"; }
     std::optional<quint8> userRights() const override { return rights; }
 };
@@ -159,6 +180,7 @@ private Q_SLOTS:
     void deleteWithoutQuestion();
     void cancelOutsideQueryMode_data();
     void cancelOutsideQueryMode();
+    void coreDataSetApartFromDataSource();
     void enterThenExecuteQuery();
     void cancelInQueryMode_data();
     void cancelInQueryMode();
@@ -715,10 +737,41 @@ void TestNavLogic::enterThenExecuteQuery()
     QCOMPARE(core.calls, (QStringList{"insert", "BeginQuery", "cancel", "EndQuery", "Open"}));
     // No QueryParam and no handler: one empty line ends the SQL.
     QCOMPARE(core.sql, (QStringList{"SELECT *", "FROM T", ""}));
+    // Cleared before it is set, so the same text closes the dataset too.
+    QCOMPARE(core.sqlSteps, (QStringList{"clear", "assign", "add"}));
     QCOMPARE(log.events, (QStringList{"before:6", "mode:4", "after:6", "done:6",
                                       "before:7", "mode:0", "after:7", "done:7"}));
     QVERIFY(!nav.button(tbbExecQuery).enabled);
     QVERIFY(nav.button(tbbEnterQuery).enabled);
+}
+
+// The query template and the new record of copy record are the core's own
+// dataset's; copy record reads the values through the core's data source.
+void TestNavLogic::coreDataSetApartFromDataSource()
+{
+    struct TwoSetCore : RecordingCore {
+        Table own;
+        NavDataSource *dataSet() const override { return const_cast<Table *>(&own); }
+    };
+    Panel panel;
+    TwoSetCore core;
+    QStringList ownCalls;
+    core.own.calls = &ownCalls;
+    core.table.values = {7, "seven"};
+    NavigatorLogic nav(&panel);
+    nav.setCore(&core);
+
+    nav.ClickButton(tbbCopyRecord);
+    QCOMPARE(core.own.values, (QVariantList{7, "seven"}));
+    QCOMPARE(core.calls, (QStringList{"InsertRecord"}));
+
+    core.calls.clear();
+    nav.ClickButton(tbbEnterQuery);
+    nav.ClickButton(tbbCancel);
+    nav.ClickButton(tbbEnterQuery);
+    nav.ClickButton(tbbExecQuery);
+    QCOMPARE(ownCalls, (QStringList{"insert", "cancel", "insert", "cancel"}));
+    QCOMPARE(core.calls, (QStringList{"BeginQuery", "EndQuery", "Cancel", "BeginQuery", "EndQuery", "Open"}));
 }
 
 void TestNavLogic::cancelInQueryMode_data()

@@ -2,7 +2,8 @@
 
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
-#include "resources/Pictures.h"
+#include "platform/data/widgets/DBControl.h"
+#include "resources/widgets/Pictures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -88,6 +89,7 @@ TZCoreNavigator::TZCoreNavigator(QWidget *parent) : QFrame(parent), Component(th
 TZCoreNavigator::~TZCoreNavigator()
 {
     Destroying();
+    m_logic.setHost(nullptr, nullptr);
     m_repeat.stop();
     if (m_images)
         RemoveFreeNotification(m_images);
@@ -373,7 +375,8 @@ bool TZCoreNavigator::navBeforeAction()
     m_rememberedControl = form->focusWidget();
     if (OnExit)
         OnExit(m_rememberedControl.data());
-    // Data-aware controls flush their value here once the data core exists.
+    // What is still being typed reaches its field before the action.
+    DBControl::Flush(m_rememberedControl.data());
     return true;
 }
 

@@ -80,11 +80,12 @@ public:
     QWidget *ActiveControl() const { return m_activeControl; }
     void setActiveControl(QWidget *control) { m_activeControl = control; }
 
-    // The bound data core or data source (references; unbind before destroying them).
-    NavCore *Core() const { return m_logic.Core(); }
-    void setCore(NavCore *core) { m_logic.setCore(core); }
-    NavDataSource *DataSource() const { return m_logic.DataSource(); }
-    void setDataSource(NavDataSource *source) { m_logic.setDataSource(source, isLoading()); }
+    // The bound data core, or only a data source (references, let go of
+    // when they are destroyed). Binding a core binds its data source too.
+    TZCustomCore *Core() const { return m_logic.boundCore(); }
+    void setCore(TZCustomCore *core) { m_logic.bindCore(core, isLoading()); }
+    ::DataSource *DataSource() const { return m_logic.boundDataSource(); }
+    void setDataSource(::DataSource *source) { m_logic.bindDataSource(source, isLoading()); }
 
     QToolButton *Buttons(TButtonID id) const { return m_buttons[id]; }
     // Virtual key code (F1 = 112 .. F12 = 123) and modifiers.

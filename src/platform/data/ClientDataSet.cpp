@@ -1,8 +1,8 @@
 #include "platform/data/ClientDataSet.h"
 
-#include "platform/data/DataMessages.h"
 #include "platform/data/Field.h"
 #include "platform/data/ServerDatabase.h"
+#include "resources/Messages.h"
 
 #include <algorithm>
 #include <numeric>
@@ -37,7 +37,7 @@ Provider *ClientDataSet::AppProvider()
         return m_provider;
     if (m_remoteServer)
         return m_remoteServer->provider(m_providerName);
-    throw EDatabaseError(dataText(DataText::NoProvider).arg(name()));
+    throw EDatabaseError(msg(Msg::NoProvider).arg(name()));
 }
 
 QVariant ClientDataSet::DataRequest(const QVariant &data)
@@ -150,7 +150,7 @@ bool ClientDataSet::FetchMore()
 int ClientDataSet::GetNextPacket()
 {
     if (!Active())
-        throw EDatabaseError(dataText(DataText::DataSetClosed));
+        throw EDatabaseError(msg(Msg::DataSetClosed));
     const int added = fetchPacket(m_packetRecords > 0 ? m_packetRecords : -1);
     if (added > 0)
         Resync(currentIndex());
@@ -160,6 +160,15 @@ int ClientDataSet::GetNextPacket()
 QVariant ClientDataSet::RecordValue(int index, int column) const
 {
     return m_rows.value(viewRow(index), column);
+}
+
+QVariantList ClientDataSet::changedValues(qint32 row, const QVariantList &original) const
+{
+    QVariantList values = original;
+    for (int c = 0; c < m_columns && c < values.size(); ++c)
+        if (!m_rows.holds(row, c, values.at(c)))
+            values[c] = m_rows.value(row, c);
+    return values;
 }
 
 bool ClientDataSet::rowAccepted(qint32 row)
@@ -315,31 +324,39 @@ void ClientDataSet::CancelUpdates()
 int ClientDataSet::ApplyUpdates(int maxErrors)
 {
     if (!Active())
-        throw EDatabaseError(dataText(DataText::DataSetClosed));
+        throw EDatabaseError(msg(Msg::DataSetClosed));
     CheckBrowseMode();
     if (m_log.isEmpty())
         return 0;
 
-    std::vector<std::pair<qint64, qint32>> order;  // (seq, row)
+    struct Change {
+        qint64 seq;
+        qint32 row;
+        const LogEntry *entry;  // valid until the log changes
+    };
+    std::vector<Change> order;
     order.reserve(size_t(m_log.size()));
     for (auto it = m_log.cbegin(); it != m_log.cend(); ++it)
-        order.emplace_back(it->seq, it.key());
-    std::sort(order.begin(), order.end());
+        order.push_back({it->seq, it.key(), &it.value()});
+    std::sort(order.begin(), order.end(), [](const Change &a, const Change &b) { return a.seq < b.seq; });
     std::vector<qint32> rows;
     rows.reserve(order.size());
-    for (const auto &o : order)
-        rows.push_back(o.second);
+    for (const Change &o : order)
+        rows.push_back(o.row);
 
     Delta delta;
     delta.description = m_description;
     delta.records.reserve(qsizetype(rows.size()));
-    for (qint32 row : rows) {
-        const LogEntry &entry = *m_log.constFind(row);
+    for (const Change &o : order) {
+        const qint32 row = o.row;
+        const LogEntry &entry = *o.entry;
         DeltaRecord record;
         record.kind = entry.kind;
         if (entry.kind != ukInsert)
             record.original = entry.original;
-        if (entry.kind != ukDelete)
+        if (entry.kind == ukModify)
+            record.current = changedValues(row, entry.original);
+        else if (entry.kind == ukInsert)
             record.current = rowValues(row);
         delta.records.append(std::move(record));
     }

@@ -7,10 +7,11 @@
 // (FetchOnDemand), GetNextPacket fetches one on request, and the statement
 // never runs again until the dataset is closed and opened anew.
 //
-// The rows are kept compactly (RowStore: a tag byte and eight bytes a
-// value, texts in one shared buffer), with an index of the rows in record
-// order. The change log keeps, per changed record, the kind of change and
-// the original values; the current values are the row itself.
+// The rows are kept compactly (RowStore: a tag byte and four or eight
+// bytes a value, texts in blocks the rows share), with an index of the rows
+// in record order once records were inserted, deleted or filtered. The
+// change log keeps, per changed record, the kind of change and the
+// original values; the current values are the row itself.
 //
 // ApplyUpdates sends the log in the order the records were first changed.
 // Accepted changes leave the log and their rows take what the database
@@ -142,6 +143,8 @@ private:
     void addRows(qsizetype firstRow);
     qsizetype rowCount() const { return m_rows.rowCount(); }
     QVariantList rowValues(qint32 row) const { return m_rows.values(row); }
+    // The row's values, sharing those that are unchanged with `original`.
+    QVariantList changedValues(qint32 row, const QVariantList &original) const;
     void setRowValues(qint32 row, const QVariantList &values) { m_rows.setValues(row, values); }
     bool rowAccepted(qint32 row);
     // While plain, the view is every row in fetch order and every row is

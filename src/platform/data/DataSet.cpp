@@ -1,9 +1,9 @@
 #include "platform/data/DataSet.h"
 
 #include "platform/Exceptions.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "resources/Messages.h"
 
 DataSet::DataSet(Component *owner) : Component(this, owner), m_fieldDefs(this) {}
 
@@ -109,7 +109,7 @@ void DataSet::bindFields()
         }
         const int i = m_fieldDefs.IndexOf(field->FieldName());
         if (i < 0)
-            throw EDatabaseError(dataText(DataText::FieldNotFound).arg(field->FieldName()));
+            throw EDatabaseError(msg(Msg::FieldNotFound).arg(field->FieldName()));
         field->m_fieldNo = i + 1;
         if (field->m_dataType == ftUnknown)
             field->m_dataType = m_fieldDefs[i].DataType;
@@ -143,7 +143,7 @@ void DataSet::setState(DataSetState state)
 void DataSet::checkActive() const
 {
     if (m_state == dsInactive)
-        throw EDatabaseError(dataText(DataText::DataSetClosed));
+        throw EDatabaseError(msg(Msg::DataSetClosed));
 }
 
 bool DataSet::CanModify() const
@@ -154,7 +154,7 @@ bool DataSet::CanModify() const
 void DataSet::checkCanModify() const
 {
     if (!CanModify())
-        throw EDatabaseError(dataText(DataText::DataSetReadOnly));
+        throw EDatabaseError(msg(Msg::DataSetReadOnly));
 }
 
 void DataSet::setReadOnly(bool on)
@@ -277,7 +277,7 @@ void DataSet::CheckBrowseMode()
 void DataSet::UpdateRecord()
 {
     if (!isEditState(m_state))
-        throw EDatabaseError(dataText(DataText::NotEditing));
+        throw EDatabaseError(msg(Msg::NotEditing));
     DataEvent(deUpdateRecord);
 }
 
@@ -375,7 +375,7 @@ void DataSet::checkRequiredFields()
     for (Field *field : std::as_const(m_fields)) {
         if (field->m_kind == fkData && field->Required() && !field->ReadOnly() && field->isNull()) {
             DataEvent(deFocusControl, field);
-            throw EDatabaseError(dataText(DataText::FieldRequired).arg(field->FieldName()));
+            throw EDatabaseError(msg(Msg::FieldRequired).arg(field->FieldName()));
         }
     }
 }
@@ -428,7 +428,7 @@ void DataSet::Delete()
         return;
     }
     if (InternalRecordCount() == 0)
-        throw EDatabaseError(dataText(DataText::DataSetEmpty));
+        throw EDatabaseError(msg(Msg::DataSetEmpty));
     checkCanModify();
     DataEvent(deCheckBrowseMode);
     DoBeforeDelete();
@@ -464,22 +464,22 @@ Field *DataSet::FieldByName(const QString &name) const
 {
     if (Field *field = FindField(name))
         return field;
-    throw EDatabaseError(dataText(DataText::FieldNotFound).arg(name));
+    throw EDatabaseError(msg(Msg::FieldNotFound).arg(name));
 }
 
 void DataSet::addField(Field *field)
 {
     if (FindField(field->FieldName()) && !field->FieldName().isEmpty())
-        throw EDatabaseError(dataText(DataText::DuplicateFieldName).arg(field->FieldName()));
+        throw EDatabaseError(msg(Msg::DuplicateFieldName).arg(field->FieldName()));
     int column = -1;
     if (Active()) {
         // Only a column the open cursor delivers can join it; calculated
         // values are laid out at open.
         if (field->m_kind != fkData)
-            throw EDatabaseError(dataText(DataText::DataSetOpen));
+            throw EDatabaseError(msg(Msg::DataSetOpen));
         column = m_fieldDefs.IndexOf(field->FieldName());
         if (column < 0)
-            throw EDatabaseError(dataText(DataText::FieldNotFound).arg(field->FieldName()));
+            throw EDatabaseError(msg(Msg::FieldNotFound).arg(field->FieldName()));
     }
     m_fields.append(field);
     field->m_dataSet = this;
@@ -601,17 +601,17 @@ void DataSet::setFieldData(Field *field, const QVariant &value)
 {
     if (field->m_kind == fkCalculated) {
         if (m_state != dsCalcFields || field->m_calcIndex < 0)
-            throw EDatabaseError(dataText(DataText::NotEditing));
+            throw EDatabaseError(msg(Msg::NotEditing));
         m_calcValues[field->m_calcIndex] = Field::convert(field->DataType(), value, field->FieldName());
         return;
     }
     if (!isEditState(m_state))
-        throw EDatabaseError(dataText(DataText::NotEditing));
+        throw EDatabaseError(msg(Msg::NotEditing));
     if (field->ReadOnly())
-        throw EDatabaseError(dataText(DataText::FieldReadOnly).arg(field->FieldName()));
+        throw EDatabaseError(msg(Msg::FieldReadOnly).arg(field->FieldName()));
     const int column = field->m_fieldNo - 1;
     if (column < 0)
-        throw EDatabaseError(dataText(DataText::FieldNotFound).arg(field->FieldName()));
+        throw EDatabaseError(msg(Msg::FieldNotFound).arg(field->FieldName()));
     QVariant converted = Field::convert(field->DataType(), value, field->FieldName());
     QVariant previous = std::exchange(m_editBuffer[column], std::move(converted));
     if (field->OnValidate) {

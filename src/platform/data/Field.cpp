@@ -1,8 +1,8 @@
 #include "platform/data/Field.h"
 
 #include "platform/Exceptions.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/DataSet.h"
+#include "resources/Messages.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void invalid(const QVariant &value, const QString &field)
 {
-    throw EConvertError(dataText(DataText::InvalidValue).arg(value.toString(), field));
+    throw EConvertError(msg(Msg::InvalidValue).arg(value.toString(), field));
 }
 
 qlonglong toWhole(const QVariant &value, const QString &field)
@@ -127,7 +127,7 @@ Field::~Field()
 void Field::checkNotOpen() const
 {
     if (m_dataSet && m_dataSet->Active())
-        throw EDatabaseError(dataText(DataText::DataSetOpen));
+        throw EDatabaseError(msg(Msg::DataSetOpen));
 }
 
 void Field::setDataSet(DataSet *dataSet)
@@ -149,7 +149,7 @@ void Field::setFieldName(const QString &name)
     if (m_dataSet) {
         Field *other = m_dataSet->FindField(name);
         if (other && other != this)
-            throw EDatabaseError(dataText(DataText::DuplicateFieldName).arg(name));
+            throw EDatabaseError(msg(Msg::DuplicateFieldName).arg(name));
     }
     m_fieldName = name;
 }
@@ -188,7 +188,7 @@ QVariant Field::value() const
 void Field::setValue(const QVariant &value)
 {
     if (!m_dataSet)
-        throw EDatabaseError(dataText(DataText::DataSetClosed));
+        throw EDatabaseError(msg(Msg::DataSetClosed));
     m_dataSet->setFieldData(this, value);
 }
 

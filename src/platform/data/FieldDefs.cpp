@@ -2,9 +2,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/data/DataErrors.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "resources/Messages.h"
 
 Field *FieldDef::CreateField(Component *owner) const
 {
@@ -42,7 +42,7 @@ const FieldDef *FieldDefs::Find(const QString &name) const
 {
     const int i = IndexOf(name);
     if (i < 0)
-        throw EDatabaseError(dataText(DataText::FieldNotFound).arg(name));
+        throw EDatabaseError(msg(Msg::FieldNotFound).arg(name));
     return &m_items.at(i);
 }
 

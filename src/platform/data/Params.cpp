@@ -2,7 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/data/DataErrors.h"
-#include "platform/data/DataMessages.h"
+#include "resources/Messages.h"
 
 namespace {
 FieldType typeOfValue(const QVariant &value)
@@ -76,7 +76,7 @@ Param &Params::ParamByName(const QString &name) const
 {
     if (Param *p = FindParam(name))
         return *p;
-    throw EDatabaseError(dataText(DataText::ParamNotFound).arg(name));
+    throw EDatabaseError(msg(Msg::ParamNotFound).arg(name));
 }
 
 Param &Params::CreateParam(FieldType dataType, const QString &name, ParamType paramType)

@@ -139,6 +139,7 @@ public:
     // Applies the delta in order. A refused record does not stop the apply
     // until more than maxErrors were refused (-1: no limit); then nothing is
     // kept (rolledBack). Raises EDatabaseError when the delta cannot be
-    // applied at all (a read-only result, a lost connection).
+    // applied at all (a read-only result, a lost connection, a transaction
+    // the database ended at a failed statement); then nothing is kept.
     virtual ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) = 0;
 };

@@ -8,9 +8,11 @@
 
 namespace {
 
-constexpr qsizetype LargestBlock = qsizetype(1) << 20;
-constexpr qsizetype FirstBlock = 4096;
-constexpr qsizetype MaxBlocks = qsizetype(1) << (64 - 24 - 20);
+// Text blocks grow from 4 KiB to 1 MiB, the most an offset in a cell
+// reaches (BlockBits); the rest of a cell's bits number the block.
+constexpr qsizetype LargestTextBlock = qsizetype(1) << 20;
+constexpr qsizetype FirstTextBlock = 4096;
+constexpr qsizetype MaxTextBlocks = qsizetype(1) << (64 - 24 - 20);
 // Longer texts are kept aside as QString; they are few, and this keeps
 // every text inside one block.
 constexpr qsizetype MaxTextBytes = 64 * 1024;
@@ -41,6 +43,15 @@ T *grown(T *p, qsizetype count)
     if (!q)
         throw std::bad_alloc();
     return static_cast<T *>(q);
+}
+
+// Resizes the block `p` owns; when that fails it keeps the block as it was.
+template <typename Owner>
+void regrow(Owner &p, qsizetype count)
+{
+    auto *q = grown(p.get(), count);
+    (void)p.release();
+    p.reset(q);
 }
 
 } // namespace
@@ -80,25 +91,29 @@ void RowStore::clear(int columns, const QList<FieldType> &types)
     m_blockMask = (qint32(1) << m_blockShift) - 1;
     m_room = 0;
     m_rowBlocks.clear();
-    m_blocks.clear();
-    m_blockUsed = m_blockSize = 0;
+    m_textBlocks.clear();
+    m_textUsed = m_textSize = 0;
     m_other = {};
 }
 
-void RowStore::growBlocks()
+void RowStore::growRows()
 {
     const qint32 full = m_blockMask + 1;
     const qint32 inLast = m_rows & m_blockMask;
-    qint32 rows = 0;
     if (m_rowBlocks.empty() || inLast == 0) {
-        m_rowBlocks.emplace_back();
-        rows = std::min(FirstRows, full);
-    } else {
-        rows = std::min(2 * inLast, full);  // the last block grows in place
+        const qint32 rows = std::min(FirstRows, full);
+        Block b;
+        b.cells.reset(grown<unsigned char>(nullptr, qsizetype(rows) * m_stride));
+        b.tags.reset(grown<quint8>(nullptr, qsizetype(rows) * m_columns));
+        m_rowBlocks.push_back(std::move(b));
+        m_room = rows;
+        return;
     }
+    // The last block grows (realloc keeps what it holds).
+    const qint32 rows = std::min(2 * inLast, full);
     Block &b = m_rowBlocks.back();
-    b.cells.reset(grown(b.cells.release(), qsizetype(rows) * m_stride));
-    b.tags.reset(grown(b.tags.release(), qsizetype(rows) * m_columns));
+    regrow(b.cells, qsizetype(rows) * m_stride);
+    regrow(b.tags, qsizetype(rows) * m_columns);
     m_room = rows - inLast;
 }
 
@@ -151,15 +166,15 @@ void RowStore::squeeze()
     const qint32 inLast = m_rows & m_blockMask;
     if (!m_rowBlocks.empty() && inLast > 0 && m_room > 0) {
         Block &b = m_rowBlocks.back();
-        b.cells.reset(grown(b.cells.release(), qsizetype(inLast) * m_stride));
-        b.tags.reset(grown(b.tags.release(), qsizetype(inLast) * m_columns));
+        regrow(b.cells, qsizetype(inLast) * m_stride);
+        regrow(b.tags, qsizetype(inLast) * m_columns);
         m_room = 0;
     }
-    if (!m_blocks.empty() && m_blockUsed > 0 && m_blockUsed < m_blockSize) {
+    if (!m_textBlocks.empty() && m_textUsed > 0 && m_textUsed < m_textSize) {
         // Shrinking keeps the bytes (the block may move; cells say where
         // texts are by offset).
-        m_blocks.back().reset(grown(m_blocks.back().release(), m_blockUsed));
-        m_blockSize = m_blockUsed;
+        regrow(m_textBlocks.back(), m_textUsed);
+        m_textSize = m_textUsed;
     }
 }
 
@@ -252,10 +267,8 @@ void RowStore::setValues(qint32 row, const QVariantList &values)
     for (int c = 0; c < m_columns && c < values.size(); ++c) {
         // Unchanged values keep their room; "unchanged" includes the type.
         const QVariant &v = values.at(c);
-        bool equal = false;
-        if (fastCompare(at(row, c), v, equal) && equal)
-            continue;
-        set(row, c, v);
+        if (!holds(row, c, v))
+            set(row, c, v);
     }
 }
 
@@ -269,23 +282,24 @@ char *RowStore::room(At i, Tag tag, qsizetype bytes, qsizetype length, bool &fre
         if (oldBytes > 0 && bytes <= oldBytes && (!aligned || textOffset(old) % 2 == 0)) {
             fresh = false;
             put(i, tag, textCell(textBlock(old), textOffset(old), length));
-            return m_blocks[size_t(textBlock(old))].get() + textOffset(old);
+            return m_textBlocks[size_t(textBlock(old))].get() + textOffset(old);
         }
     }
-    qsizetype offset = m_blockUsed + (aligned ? m_blockUsed % 2 : 0);
-    if (m_blocks.empty() || offset + bytes > m_blockSize) {
-        if (qsizetype(m_blocks.size()) + 1 >= MaxBlocks)
+    qsizetype offset = m_textUsed + (aligned ? m_textUsed % 2 : 0);
+    if (m_textBlocks.empty() || offset + bytes > m_textSize) {
+        if (qsizetype(m_textBlocks.size()) + 1 >= MaxTextBlocks)
             throw std::bad_alloc();
         const qsizetype size =
-            std::max(m_blocks.empty() ? FirstBlock : std::min(2 * std::max(m_blockSize, FirstBlock / 2), LargestBlock), bytes);
-        m_blocks.emplace_back(grown<char>(nullptr, size));
-        m_blockSize = size;
+            std::max(m_textBlocks.empty() ? FirstTextBlock : std::min(2 * std::max(m_textSize, FirstTextBlock / 2), LargestTextBlock), bytes);
+        std::unique_ptr<char[], Free> block(grown<char>(nullptr, size));
+        m_textBlocks.push_back(std::move(block));
+        m_textSize = size;
         offset = 0;
     }
-    m_blockUsed = offset + bytes;
+    m_textUsed = offset + bytes;
     fresh = true;
-    put(i, tag, textCell(qsizetype(m_blocks.size()) - 1, offset, length));
-    return m_blocks.back().get() + offset;
+    put(i, tag, textCell(qsizetype(m_textBlocks.size()) - 1, offset, length));
+    return m_textBlocks.back().get() + offset;
 }
 
 void RowStore::putOther(At i, const QVariant &v)
@@ -360,29 +374,38 @@ void RowStore::set(qint32 row, int column, const QVariant &v)
     }
 }
 
-void RowStore::setText(qint32 row, int column, const char *utf8, qsizetype bytes)
+bool RowStore::setText(qint32 row, int column, const char *utf8, qsizetype bytes)
 {
     const At i = at(row, column);
     if (bytes == 0) {
         put(i, Latin1, 0);
-        return;
+        return true;
     }
     if (2 * bytes > MaxTextBytes) {
-        putOther(i, QVariant(QString::fromUtf8(utf8, bytes)));
-        return;
+        put(i, Null, 0);
+        return false;
     }
     bool fresh = false;
     if (isAscii(utf8, bytes)) {
         std::memcpy(room(i, Latin1, bytes, bytes, fresh), utf8, size_t(bytes));
-        return;
+        return true;
     }
     // At most one UTF-16 unit a byte; new room left over is given back.
     QChar *out = reinterpret_cast<QChar *>(room(i, Utf16, 2 * bytes, bytes, fresh));
+    const quint64 taken = cell(i);
+    m_utf8.resetState();
     const qsizetype length = m_utf8.appendToBuffer(out, QByteArrayView(utf8, bytes)) - out;
-    const quint64 old = cell(i);
-    put(i, Utf16, textCell(textBlock(old), textOffset(old), length));
+    if (m_utf8.hasError()) {
+        // Decoders differ on broken UTF-8; the caller converts it its way.
+        if (fresh)
+            m_textUsed = textOffset(taken);
+        put(i, Null, 0);
+        return false;
+    }
+    put(i, Utf16, textCell(textBlock(taken), textOffset(taken), length));
     if (fresh)
-        m_blockUsed = textOffset(old) + 2 * length;
+        m_textUsed = textOffset(taken) + 2 * length;
+    return true;
 }
 
 void RowStore::setBytes(qint32 row, int column, const char *data, qsizetype bytes)

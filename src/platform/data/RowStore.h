@@ -1,16 +1,17 @@
-// The rows of a client dataset in a compact form, as a packet of a cursor
-// fills them: for every value one tag byte and eight bytes (four for a
-// column of small numbers, dates or times), which hold a number, a date or
-// a time themselves, or say where a text or a blob lies in the store's
-// text blocks; what does not fit four bytes is kept in eight aside. A text is kept as Latin-1 when every character
-// fits, else as UTF-16. A value without a compact form (a date-time, a long
-// text, a type of its own) is kept aside as it is.
+// The rows of a client dataset in a compact form, as the packets of a
+// cursor fill them. Every value is one tag byte and a payload of eight
+// bytes (four in a column of small numbers, dates or times; a value that
+// does not fit there has its eight aside), which holds a number, a date or
+// a time itself, or says where a text or a blob lies in the text blocks. A
+// text is kept as Latin-1 when every character fits, else as UTF-16. A
+// value without a compact form (a date-time, a long text, a type of its
+// own) is kept as a QVariant aside.
 //
 // A value comes back as the QVariant it was stored as, its type included (a
 // null keeps its type too); a QVariant is made only when a value is read.
-// A text that changes in place reuses its room when the new one fits; other
-// changes leave the old bytes unused until the store is cleared, which a
-// dataset does at every open. GUI thread only.
+// A text that changes reuses its room when the new one fits; other changes
+// leave the old bytes unused until the store is cleared, which a dataset
+// does at every open. GUI thread only.
 #pragma once
 
 #include "platform/data/DataTypes.h"
@@ -42,7 +43,7 @@ public:
     qint32 appendRow()
     {
         if (m_room == 0)
-            growBlocks();
+            growRows();
         --m_room;
         Block &b = m_rowBlocks.back();
         const qsizetype inBlock = m_rows & m_blockMask;
@@ -79,6 +80,13 @@ public:
     QVariantList values(qint32 row) const;
     // The value equals `v`: both null, or neither and equal as QVariants.
     bool equals(qint32 row, int column, const QVariant &v) const;
+    // The cell holds `v` itself, of its type, as far as that can be told
+    // without making a QVariant (numbers, dates, texts); false otherwise.
+    bool holds(qint32 row, int column, const QVariant &v) const
+    {
+        bool equal = false;
+        return fastCompare(at(row, column), v, equal) && equal;
+    }
     bool sameValues(qint32 row, const QVariantList &values) const;
 
     void set(qint32 row, int column, const QVariant &v);
@@ -97,7 +105,9 @@ public:
     void setLongLong(qint32 row, int column, qint64 v) { put(at(row, column), LongLong, quint64(v)); }
     void setDouble(qint32 row, int column, double v) { put(at(row, column), Double, std::bit_cast<quint64>(v)); }
     void setDate(qint32 row, int column, const QDate &d) { put(at(row, column), Date, quint64(d.toJulianDay())); }
-    void setText(qint32 row, int column, const char *utf8, qsizetype bytes);
+    // Stores UTF-8 text; false (the cell left null) for text that is not
+    // valid UTF-8 or too long for a compact cell.
+    bool setText(qint32 row, int column, const char *utf8, qsizetype bytes);
     void setBytes(qint32 row, int column, const char *data, qsizetype bytes);
 
 private:
@@ -152,7 +162,7 @@ private:
         putWide(a, tag, payload);
     }
     void putWide(At a, Tag tag, quint64 payload);
-    void growBlocks();
+    void growRows();
     // A text or blob cell: where its bytes begin (block and offset in it),
     // and its length in characters (UTF-16 units for Utf16, else bytes).
     static constexpr int LengthBits = 24;
@@ -164,7 +174,7 @@ private:
     static qsizetype textBlock(quint64 cell) { return qsizetype(cell >> (BlockBits + LengthBits)); }
     static qsizetype textOffset(quint64 cell) { return qsizetype((cell >> LengthBits) & ((quint64(1) << BlockBits) - 1)); }
     static qsizetype textLength(quint64 cell) { return qsizetype(cell & ((quint64(1) << LengthBits) - 1)); }
-    const char *textAt(quint64 cell) const { return m_blocks[size_t(textBlock(cell))].get() + textOffset(cell); }
+    const char *textAt(quint64 cell) const { return m_textBlocks[size_t(textBlock(cell))].get() + textOffset(cell); }
     QVariant otherValue(At a) const;
     // Room for `bytes` bytes of a tag-`tag` value of `length` characters in
     // cell i: its old room when the new one fits there, else new room.
@@ -179,9 +189,9 @@ private:
     struct Free {
         void operator()(void *p) const { std::free(p); }
     };
-    // The rows in blocks of 2^m_blockShift rows, one payload and one Tag
-    // a column, row after row; only the last block grows (up to that size).
-    // Blocks never move, so a large store is never copied as it grows.
+    // The rows in blocks of 2^m_blockShift rows, the payloads and the tags
+    // row after row; only the last block grows (up to that size), so a
+    // large store is never copied as a whole while it grows.
     struct Block {
         std::unique_ptr<unsigned char[], Free> cells;
         std::unique_ptr<quint8[], Free> tags;
@@ -196,10 +206,10 @@ private:
     qint32 m_blockMask = 0;
     qint32 m_room = 0;  // rows the last block has room for still
     std::vector<Block> m_rowBlocks;
-    // Texts and blobs, in blocks that never move; the last one fills up.
-    std::vector<std::unique_ptr<char[], Free>> m_blocks;
-    qsizetype m_blockUsed = 0;
-    qsizetype m_blockSize = 0;
+    // Texts and blobs, in blocks up to 1 MiB; the last one fills up.
+    std::vector<std::unique_ptr<char[], Free>> m_textBlocks;
+    qsizetype m_textUsed = 0;
+    qsizetype m_textSize = 0;
     QList<QVariant> m_other;  // the values without a compact form
     QStringDecoder m_utf8{QStringDecoder::Utf8,
                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};

@@ -79,6 +79,11 @@ void ServerDatabase::rollback()
 
 void ServerDatabase::connectionLost()
 {
+    transactionLost();
+}
+
+void ServerDatabase::transactionLost()
+{
     if (m_inTransaction)
         endTransaction(false);
 }

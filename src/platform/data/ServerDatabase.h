@@ -37,6 +37,9 @@ public:
     // link broke): an open transaction is over (rolled back by the server),
     // transactionEnded(false) fires, and the caller raises its error.
     void connectionLost();
+    // The database rolled back the open transaction on its own (SQLite
+    // does at some errors): the same, but the connection lives on.
+    void transactionLost();
 
 Q_SIGNALS:
     // The transaction that was open has ended: committed or rolled back.

@@ -1,9 +1,12 @@
 #include "platform/data/SqlErrors.h"
 
 #include "platform/data/DataErrors.h"
-#include "platform/data/DataMessages.h"
 #include "platform/data/Provider.h"
 #include "platform/data/ServerDatabase.h"
+#include "platform/data/SqliteDirect.h"
+#include "resources/Messages.h"
+
+#include <QSqlQuery>
 
 namespace sqlerrors {
 
@@ -41,6 +44,21 @@ bool connectionLost(const QSqlDatabase &db, const QSqlError &error)
     if (state == QLatin1String("57014"))
         return false;
     return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57"));
+}
+
+bool transactionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || db.driverName() != QLatin1String("QSQLITE"))
+        return false;
+    if (const std::optional<bool> open = sqlitedirect::inTransaction(db))
+        return !*open;
+    // Without the library's own answer: BEGIN is refused inside a
+    // transaction and starts one outside, which is given back at once.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("BEGIN")))
+        return false;
+    probe.exec(QStringLiteral("ROLLBACK"));
+    return true;
 }
 
 bool duplicateKey(const QSqlError &error)
@@ -102,9 +120,9 @@ void raise(ServerDatabase *database, const QSqlError &error)
     if (!database || connectionLost(db, error)) {
         if (database)
             database->connectionLost();
-        throw EDatabaseError(dataText(DataText::ConnectionLost).arg(text(error)));
+        throw EDatabaseError(msg(Msg::ConnectionLost).arg(text(error)));
     }
-    throw EDatabaseError(dataText(DataText::StatementFailed).arg(refusalMessage(db, error)));
+    throw EDatabaseError(msg(Msg::StatementFailed).arg(refusalMessage(db, error)));
 }
 
 } // namespace sqlerrors

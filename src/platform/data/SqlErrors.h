@@ -18,6 +18,15 @@ namespace sqlerrors {
 // the connection lives on).
 bool connectionLost(const QSqlDatabase &db, const QSqlError &error);
 
+// SQLite rolled back the whole open transaction at the statement that
+// just failed: some errors (SQLITE_FULL, SQLITE_IOERR, SQLITE_NOMEM,
+// SQLITE_BUSY and a few more) may end it rather than the one statement,
+// and what runs next would run outside it. Ask only while a transaction
+// should be open. Always false for PostgreSQL, where a failed statement
+// leaves the transaction aborted but open (the provider guards it with
+// savepoints).
+bool transactionLost(const QSqlDatabase &db);
+
 // A unique or primary-key violation: SQLite's SQLITE_CONSTRAINT_PRIMARYKEY
 // (1555) or SQLITE_CONSTRAINT_UNIQUE (2067), PostgreSQL's 23505.
 bool duplicateKey(const QSqlError &error);

@@ -1,12 +1,11 @@
 #include "platform/data/SqlProvider.h"
 
-#include "platform/data/DataMessages.h"
-#include "platform/data/Field.h"
 #include "platform/data/ServerDatabase.h"
 #include "platform/data/SqlErrors.h"
 #include "platform/data/SqlSelect.h"
 #include "platform/data/SqlValues.h"
 #include "platform/data/SqliteDirect.h"
+#include "resources/Messages.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -183,7 +182,7 @@ ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &
     }
     const QList<TableColumn> table = loadTable(database, a);
     if (table.isEmpty()) {
-        d.readOnlyReason = dataText(DataText::MultipleTables);
+        d.readOnlyReason = msg(Msg::MultipleTables);
         return d;
     }
     QList<int> base;
@@ -198,13 +197,13 @@ ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &
             if (item.column.matches(table.at(k).name))
                 found = k;
         if (found < 0) {
-            d.readOnlyReason = dataText(DataText::ExpressionColumn).arg(item.text);
+            d.readOnlyReason = msg(Msg::ExpressionColumn).arg(item.text);
             return d;
         }
         base.append(found);
     }
     if (base.size() != d.columns.size()) {
-        d.readOnlyReason = dataText(DataText::MultipleTables);
+        d.readOnlyReason = msg(Msg::MultipleTables);
         return d;
     }
     bool anyKey = false;
@@ -213,12 +212,12 @@ ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &
             continue;
         anyKey = true;
         if (!base.contains(k)) {
-            d.readOnlyReason = dataText(DataText::KeyNotShown).arg(table.at(k).name);
+            d.readOnlyReason = msg(Msg::KeyNotShown).arg(table.at(k).name);
             return d;
         }
     }
     if (!anyKey) {
-        d.readOnlyReason = dataText(DataText::NoPrimaryKey).arg(a.tableText);
+        d.readOnlyReason = msg(Msg::NoPrimaryKey).arg(a.tableText);
         return d;
     }
     QList<int> seen;
@@ -243,16 +242,16 @@ ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &
 ServerDatabase *liveDatabase(const QPointer<ServerDatabase> &database)
 {
     if (!database)
-        throw EDatabaseError(dataText(DataText::DatabaseGone));
+        throw EDatabaseError(msg(Msg::DatabaseGone));
     if (!database->database().isOpen()) {
         database->connectionLost();
-        throw EDatabaseError(dataText(DataText::ConnectionLost).arg(dataText(DataText::DatabaseGone)));
+        throw EDatabaseError(msg(Msg::ConnectionLost).arg(msg(Msg::DatabaseGone)));
     }
     return database;
 }
 
-// The rows of an open query. On SQLite the rows after the first, which Qt
-// has read already, are stepped and read straight from the statement.
+// The rows of an open query. On SQLite, once Qt has stepped to the first
+// row, every row is read, and stepped to, straight from the statement.
 class SqlCursor final : public ProviderCursor {
 public:
     SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescription description)
@@ -271,7 +270,7 @@ public:
             return 0;
         if (!m_database) {
             m_atEnd = true;
-            throw EDatabaseError(dataText(DataText::DatabaseGone));
+            throw EDatabaseError(msg(Msg::DatabaseGone));
         }
         // Qt lets go of the statement when the connection closes; its
         // query then says what became of it.
@@ -507,6 +506,9 @@ public:
     void guard() { m_guarded = true; }
     // A statement failed while unguarded.
     bool lostTransaction() const { return !guarded() && m_failed; }
+    // SQLite rolled back the whole transaction at a failed statement; the
+    // apply raised its error there (see run).
+    bool transactionEnded() const { return m_transactionEnded; }
 
     RecordResult apply(const DeltaRecord &record)
     {
@@ -660,6 +662,12 @@ private:
             return true;
         m_failed = true;
         const QSqlError error = q.lastError();
+        // Not a refusal of the record: everything before it is undone, and
+        // the records after it would be written outside any transaction.
+        if (!m_postgres && sqlerrors::transactionLost(m_db)) {
+            m_transactionEnded = true;
+            throw EDatabaseError(msg(Msg::TransactionFailed).arg(sqlerrors::refusalMessage(m_db, error)));
+        }
         result.errorCode = sqlerrors::duplicateKey(error)
                                ? (inserting ? ReconcileDuplicateOnInsert : ReconcileDuplicateOnUpdate)
                                : sqlerrors::refusalCode(m_db, error);
@@ -680,7 +688,24 @@ private:
     void changedByOther(RecordResult &result) const
     {
         result.errorCode = ReconcileChangedByOther;
-        result.errorMessage = dataText(DataText::ChangedByOther);
+        result.errorMessage = msg(Msg::ChangedByOther);
+    }
+
+    // Both null, or the same value; a text the client dataset left as
+    // fetched shares the original's characters, which is quickly seen.
+    static bool unchanged(const QVariant &now, const QVariant &was, bool wasNull)
+    {
+        if (now.isNull() != wasNull)
+            return false;
+        if (wasNull)
+            return true;
+        if (now.typeId() == QMetaType::QString && was.typeId() == QMetaType::QString) {
+            const QString &a = *static_cast<const QString *>(now.constData());
+            const QString &b = *static_cast<const QString *>(was.constData());
+            if (a.constData() == b.constData() && a.size() == b.size())
+                return true;
+        }
+        return now == was;
     }
 
     bool inserted(int c, const DeltaRecord &record) const
@@ -734,7 +759,7 @@ private:
             const QVariant &now = record.current.at(c);
             const QVariant &was = record.original.at(c);
             const bool wasNull = was.isNull();
-            if (writable(c) && !(now.isNull() == wasNull && (wasNull || now == was))) {
+            if (writable(c) && !unchanged(now, was, wasNull)) {
                 s[1 + c] = 'w';
                 any = true;
             }
@@ -838,6 +863,7 @@ private:
     std::map<QByteArray, std::unique_ptr<Prepared>> m_prepared;
     bool m_guarded = false;
     bool m_failed = false;
+    bool m_transactionEnded = false;
 };
 
 } // namespace
@@ -857,7 +883,7 @@ QVariant SqlProvider::DataRequest(const QVariant &data)
         m_commandText = message.at(2).toString();
         return QVariant();
     }
-    throw EDatabaseError(dataText(DataText::UnknownRequest));
+    throw EDatabaseError(msg(Msg::UnknownRequest));
 }
 
 std::unique_ptr<ProviderCursor> SqlProvider::openCursor(const Params &params, const QString &commandText)
@@ -865,10 +891,10 @@ std::unique_ptr<ProviderCursor> SqlProvider::openCursor(const Params &params, co
     ServerDatabase *database = liveDatabase(m_database);
     const QString sql = commandText.isEmpty() ? m_commandText : commandText;
     if (sql.trimmed().isEmpty())
-        throw EDatabaseError(dataText(DataText::NoCommandText));
+        throw EDatabaseError(msg(Msg::NoCommandText));
     const sqlselect::Analysis analysis = sqlselect::analyze(sql);
     if (!analysis.isQuery)
-        throw EDatabaseError(dataText(DataText::NotSelect));
+        throw EDatabaseError(msg(Msg::NotSelect));
 
     const QSqlDatabase db = database->database();
     const bool postgres = isPostgres(db);
@@ -894,9 +920,9 @@ ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
 {
     ServerDatabase *database = liveDatabase(m_database);
     if (!delta.description.canModify())
-        throw EDatabaseError(dataText(DataText::NotUpdatable)
+        throw EDatabaseError(msg(Msg::NotUpdatable)
                                  .arg(delta.description.readOnlyReason.isEmpty()
-                                          ? dataText(DataText::MultipleTables)
+                                          ? msg(Msg::MultipleTables)
                                           : delta.description.readOnlyReason));
     ApplyResult result;
     if (delta.records.isEmpty())
@@ -953,10 +979,17 @@ ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
             if (sqlerrors::connectionLost(db, error))
                 sqlerrors::raise(database, error);
             db.rollback();
-            throw EDatabaseError(dataText(DataText::TransactionFailed).arg(error.text()));
+            throw EDatabaseError(msg(Msg::TransactionFailed).arg(error.text()));
         }
     } catch (...) {
-        if (m_database && db.isOpen()) {
+        // Also a savepoint statement or the commit may be where SQLite
+        // gave up the transaction.
+        if (m_database && (resolver.transactionEnded() || sqlerrors::transactionLost(db))) {
+            // Nothing of it is left to undo; a transaction of the caller
+            // is over too, and what it had accepted goes back to the logs.
+            if (outer)
+                database->transactionLost();
+        } else if (m_database && db.isOpen()) {
             try {
                 undo();
             } catch (const EDatabaseError &) {

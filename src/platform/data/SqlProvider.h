@@ -10,7 +10,10 @@
 // (23503 for 23503), else 60000 + 36 * c1 + c2 of its class's two base-36
 // characters (42P01 gives 60000 + 36 * 4 + 2); the message begins with the
 // state in brackets. A lost connection is an error, never a refusal: the
-// server database is told (connectionLost) and EDatabaseError raised.
+// server database is told (connectionLost) and EDatabaseError raised. So
+// is a statement at which SQLite rolled back the whole transaction (a full
+// disk, an I/O error): the apply stops there and keeps nothing, and a
+// transaction of the caller is over (transactionLost).
 #pragma once
 
 #include "platform/data/Provider.h"

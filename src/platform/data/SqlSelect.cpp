@@ -1,6 +1,6 @@
 #include "platform/data/SqlSelect.h"
 
-#include "platform/data/DataMessages.h"
+#include "resources/Messages.h"
 
 #include <QSet>
 
@@ -189,13 +189,13 @@ Analysis analyze(const QString &sql)
     const Token &first = t.first();
     if (first.isWord("WITH") || first.isWord("VALUES")) {
         a.isQuery = true;
-        a.reason = dataText(DataText::MultipleTables);
+        a.reason = msg(Msg::MultipleTables);
         return a;
     }
     if (!first.isWord("SELECT"))
         return a;
     a.isQuery = true;
-    a.reason = dataText(DataText::MultipleTables);
+    a.reason = msg(Msg::MultipleTables);
 
     qsizetype i = 1;
     if (i < t.size() && t[i].isWord("DISTINCT"))
@@ -253,7 +253,7 @@ Analysis analyze(const QString &sql)
 
     for (const Item &item : std::as_const(a.items)) {
         if (item.kind == Item::Expression) {
-            a.reason = dataText(DataText::ExpressionColumn).arg(item.text);
+            a.reason = msg(Msg::ExpressionColumn).arg(item.text);
             return a;
         }
         // A qualifier names this table (or its alias).
@@ -261,7 +261,7 @@ Analysis analyze(const QString &sql)
             const Name &q = item.qualifier.last();
             const bool ok = a.alias.text.isEmpty() ? q.matches(a.table.last().text) : q.matches(a.alias.text);
             if (!ok) {
-                a.reason = dataText(DataText::ExpressionColumn).arg(item.text);
+                a.reason = msg(Msg::ExpressionColumn).arg(item.text);
                 return a;
             }
         }

@@ -3,6 +3,8 @@
 #include "platform/data/RowStore.h"
 #include "platform/data/SqlValues.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -67,6 +69,11 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &text, std::vector<QB
     QByteArray &b = buffer(buffers, index, text.size() * 3);
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     char *end = encoder.appendToBuffer(b.data(), text);
+    if (encoder.hasError()) {
+        // A broken surrogate pair: SQLite encodes it its own way, as for Qt.
+        sqlite3_bind_text16(stmt, index + 1, text.constData(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
     b.truncate(end - b.constData());
     sqlite3_bind_text(stmt, index + 1, b.constData(), int(b.size()), SQLITE_STATIC);
 }
@@ -115,6 +122,19 @@ int changes(sqlite3_stmt *stmt)
     return sqlite3_changes(sqlite3_db_handle(stmt));
 }
 
+std::optional<bool> inTransaction(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return std::nullopt;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return std::nullopt;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        return std::nullopt;
+    return sqlite3_get_autocommit(connection) == 0;
+}
+
 QVariant value(sqlite3_stmt *stmt, int column, FieldType type)
 {
     return sqlvalues::fromDatabase(type, rawValue(stmt, column));
@@ -150,9 +170,8 @@ void read(sqlite3_stmt *stmt, int column, FieldType type, RowStore &rows, qint32
                 return;
             }
         }
-        if (converted(type))
+        if (converted(type) || !rows.setText(row, column, text, bytes))
             break;
-        rows.setText(row, column, text, bytes);
         return;
     }
     case SQLITE_BLOB: {
@@ -238,6 +257,7 @@ Step step(sqlite3_stmt *) { return Step::Failed; }
 QSqlError stepError(sqlite3_stmt *) { return QSqlError(); }
 void reset(sqlite3_stmt *) {}
 int changes(sqlite3_stmt *) { return 0; }
+std::optional<bool> inTransaction(const QSqlDatabase &) { return std::nullopt; }
 QVariant value(sqlite3_stmt *, int, FieldType) { return QVariant(); }
 void read(sqlite3_stmt *, int, FieldType, RowStore &, qint32) {}
 void bind(sqlite3_stmt *, int, const QVariant &, std::vector<QByteArray> &) {}

@@ -2,8 +2,8 @@
 // Qt's driver (QSqlResult::handle gives the statement): a value read goes
 // into a row store without a QVariant, and a value bound and a statement
 // run skip Qt's per-value work. The statement stays Qt's: Qt prepares it
-// and finalizes it (also when the connection closes), so it is asked for
-// anew before every use.
+// and finalizes it (also when the connection closes), so a caller that
+// keeps it while other code runs asks for it anew before using it again.
 //
 // The build uses this only when Qt's SQLite driver links the same shared
 // SQLite library (checked when configuring, RVX_SQLITE_DIRECT); otherwise
@@ -16,8 +16,10 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
+class QSqlDatabase;
 class QSqlQuery;
 class RowStore;
 struct sqlite3_stmt;
@@ -42,6 +44,11 @@ QSqlError stepError(sqlite3_stmt *stmt);
 void reset(sqlite3_stmt *stmt);
 // Rows the last finished INSERT, UPDATE or DELETE of its connection changed.
 int changes(sqlite3_stmt *stmt);
+
+// Whether the connection of an open QSQLITE database stands inside a
+// transaction (sqlite3_get_autocommit); nothing for another driver or a
+// build without the direct path.
+std::optional<bool> inTransaction(const QSqlDatabase &db);
 
 // Column `column` of the current row, as Qt's driver gives it and then in
 // the form a field of `type` keeps (sqlvalues::fromDatabase).

@@ -1,7 +1,10 @@
 // The client dataset over the SQL provider on both databases: packets from
 // one cursor, the change log and its apply (two desks, duplicate keys, keys
-// the database assigns, the caller's transaction), reconcile actions,
-// cancelling updates and a lost connection.
+// the database assigns, the caller's transaction, a refusal among accepted
+// changes, dates kept as text), reconcile actions, cancelling updates, a
+// lost connection, and SQLite ending the transaction or locked by another
+// desk during an apply.
+#include "CountingProvider.h"
 #include "DataTestTables.h"
 
 #include "platform/data/ClientDataSet.h"
@@ -18,26 +21,6 @@
 using namespace datatest;
 
 namespace {
-
-// Passes everything on to the real provider and counts the cursors opened.
-class CountingProvider : public Provider {
-public:
-    explicit CountingProvider(Provider *inner) : m_inner(inner) {}
-    QVariant DataRequest(const QVariant &data) override { return m_inner->DataRequest(data); }
-    std::unique_ptr<ProviderCursor> openCursor(const Params &params, const QString &text) override
-    {
-        ++opens;
-        return m_inner->openCursor(params, text);
-    }
-    ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) override
-    {
-        return m_inner->ApplyUpdates(delta, maxErrors);
-    }
-    int opens = 0;
-
-private:
-    Provider *m_inner;
-};
 
 // One desk: its connection, provider and a client dataset on item.
 struct Desk {
@@ -108,12 +91,21 @@ private slots:
     void outerTransactionDecidesWhenChangesLeaveTheLog();
     void maxErrors_data() { addBackends(); }
     void maxErrors();
+    void refusalAmongAcceptedChanges_data();
+    void refusalAmongAcceptedChanges();
+    void datesKeptAsTextCanBeSaved_data() { addBackends(); }
+    void datesKeptAsTextCanBeSaved();
     void reconcileActions_data() { addBackends(); }
     void reconcileActions();
     void cancelUpdatesRestoresTheFetchedRows_data() { addBackends(); }
     void cancelUpdatesRestoresTheFetchedRows();
     void lostConnectionIsAnError_data() { addBackends(); }
     void lostConnectionIsAnError();
+    void lostConnectionBetweenPackets_data() { addBackends(); }
+    void lostConnectionBetweenPackets();
+    void sqliteEndsTheTransaction_data();
+    void sqliteEndsTheTransaction();
+    void sqliteLockedByAnotherDesk();
 };
 
 void tst_ClientDataSet::packetsComeFromOneCursor()
@@ -405,6 +397,92 @@ void tst_ClientDataSet::maxErrors()
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT code FROM item WHERE id = 3")).toString(), QStringLiteral("C1"));
 }
 
+void tst_ClientDataSet::refusalAmongAcceptedChanges_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("outer");
+    for (const QString &b : testdb::backends()) {
+        QTest::newRow(qPrintable(b + QStringLiteral(" own transaction"))) << b << false;
+        QTest::newRow(qPrintable(b + QStringLiteral(" caller's transaction"))) << b << true;
+    }
+}
+
+void tst_ClientDataSet::refusalAmongAcceptedChanges()
+{
+    // A refused statement in the middle: the changes before and after it
+    // are applied once each, and the rows hold what the database holds
+    // (the keys it assigned to the new ones included).
+    QFETCH(QString, backend);
+    QFETCH(bool, outer);
+    Desk a(testdb::openServerDatabase(backend, QStringLiteral("midrefusal")));
+    createItems(a.db.get(), 3);
+    a.data->Open();
+    a.data->Append();
+    a.f("code")->setAsString(QStringLiteral("N1"));
+    a.data->Post();
+    a.go(2);
+    a.data->Edit();
+    a.f("code")->setAsString(QStringLiteral("C3"));  // a duplicate
+    a.data->Post();
+    a.go(1);
+    a.data->Edit();
+    a.f("qty")->setValue(100);
+    a.data->Post();
+    a.data->Append();
+    a.f("code")->setAsString(QStringLiteral("N2"));
+    a.data->Post();
+
+    ReconcileLog log;
+    log.attach(*a.data);
+    if (outer)
+        a.db->startTransaction();
+    QCOMPARE(a.data->ApplyUpdates(-1), 1);
+    if (outer)
+        a.db->commit();
+    QCOMPARE(log.codes, QList<quint16>{9996});
+    QCOMPARE(a.data->ChangeCount(), 1);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 5);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 100);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT code FROM item WHERE id = 2")).toString(), QStringLiteral("C2"));
+    for (const char *code : {"N1", "N2"}) {
+        a.data->First();
+        while (!a.data->Eof() && a.f("code")->asString() != QLatin1String(code))
+            a.data->Next();
+        QVERIFY(!a.data->Eof());
+        const QVariant held =
+            scalar(a.db.get(), QStringLiteral("SELECT id FROM item WHERE code = '%1'").arg(QLatin1String(code)));
+        QCOMPARE(a.f("id")->asInteger(), held.toInt());
+    }
+    a.go(2);
+    QCOMPARE(a.f("code")->asString(), QStringLiteral("C3"));  // the refused change, still to apply
+}
+
+void tst_ClientDataSet::datesKeptAsTextCanBeSaved()
+{
+    // SQLite keeps a date as whatever text was written: one that its date
+    // functions cannot read, or a date with a time. Records with such a
+    // date are found again by their original values, so they can be saved.
+    QFETCH(QString, backend);
+    Desk a(testdb::openServerDatabase(backend, QStringLiteral("textdates")));
+    createItems(a.db.get(), 3);
+    if (!isPostgres(a.db.get())) {
+        exec(a.db.get(), QStringLiteral("UPDATE item SET made = 'soon' WHERE id = 1"));
+        exec(a.db.get(), QStringLiteral("UPDATE item SET made = '2024-01-05 00:00:00' WHERE id = 2"));
+    }
+    a.data->Open();
+    for (int id = 1; id <= 3; ++id) {
+        a.go(id);
+        a.data->Edit();
+        a.f("qty")->setValue(10 * id);
+        a.data->Post();
+    }
+    ReconcileLog log;
+    log.attach(*a.data);
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    QCOMPARE(log.codes, QList<quint16>{});
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT SUM(qty) FROM item")).toInt(), 60);
+}
+
 void tst_ClientDataSet::reconcileActions()
 {
     QFETCH(QString, backend);
@@ -493,6 +571,149 @@ void tst_ClientDataSet::lostConnectionIsAnError()
     QVERIFY(!a.db->inTransaction());
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toBool(), false);
+}
+
+void tst_ClientDataSet::lostConnectionBetweenPackets()
+{
+    QFETCH(QString, backend);
+    Desk a(testdb::openServerDatabase(backend, QStringLiteral("lostpacket")));
+    createItems(a.db.get(), 12);
+    a.data->setPacketRecords(5);
+    a.data->Open();
+    QCOMPARE(a.data->RecordCount(), 5);
+    if (isPostgres(a.db.get())) {
+        // The result came whole at open: the packets still come.
+        std::unique_ptr<ServerDatabase> other(testdb::openSecondDesk(a.db.get(), QStringLiteral("lostpacket_killer")));
+        const int pid = scalar(a.db.get(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        exec(other.get(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        QCOMPARE(a.data->GetNextPacket(), 5);
+    } else {
+        // The statement goes with the connection: a clear error, and the
+        // rows fetched before stay.
+        QSqlDatabase db = a.db->database();
+        db.close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.data->GetNextPacket());
+        QCOMPARE(a.data->RecordCount(), 5);
+        QVERIFY(a.data->AllFetched());
+        a.data->Last();
+        QCOMPARE(a.f("id")->asInteger(), 5);
+    }
+}
+
+void tst_ClientDataSet::sqliteEndsTheTransaction_data()
+{
+    QTest::addColumn<bool>("outer");
+    QTest::newRow("own transaction") << false;
+    QTest::newRow("caller's transaction") << true;
+}
+
+// A full database makes SQLite roll back the whole transaction, not just
+// the statement: the apply stops there with an error, keeps nothing (also
+// nothing of the records after the failure, which would otherwise run
+// outside any transaction), and every change stays in the log.
+void tst_ClientDataSet::sqliteEndsTheTransaction()
+{
+    QFETCH(bool, outer);
+    Desk a(testdb::openServerDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full")));
+    createItems(a.db.get(), 3);
+    a.data->Open();
+    QSignalSpy ended(a.db.get(), &ServerDatabase::transactionEnded);
+    if (outer) {
+        // Accepted by an earlier apply of the same transaction.
+        a.db->startTransaction();
+        a.go(3);
+        a.data->Edit();
+        a.f("qty")->setValue(30);
+        a.data->Post();
+        QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    }
+    a.go(1);
+    a.data->Edit();
+    a.f("name")->setAsString(QStringLiteral("前"));
+    a.data->Post();
+    // An update (one without RETURNING) that needs more than the file may
+    // grow: SQLite rolls back the transaction there.
+    const QString big(200000, QLatin1Char('x'));
+    a.go(2);
+    a.data->Edit();
+    a.f("note")->setAsString(big);
+    a.data->Post();
+    a.data->Append();
+    a.f("code")->setAsString(QStringLiteral("N9"));
+    a.data->Post();
+    const int changes = outer ? 4 : 3;
+    QCOMPARE(a.data->ChangeCount(), changes);
+    const int pages = scalar(a.db.get(), QStringLiteral("PRAGMA page_count")).toInt();
+    exec(a.db.get(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+
+    ReconcileLog log;
+    log.attach(*a.data);
+    QString error;
+    try {
+        a.data->ApplyUpdates(-1);
+    } catch (const EDatabaseError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(QStringLiteral("full")), qPrintable(error));  // the database's reason
+    QVERIFY(log.codes.isEmpty());  // an error of the apply, not a refusal
+    QCOMPARE(a.data->ChangeCount(), changes);
+    QVERIFY(!a.db->inTransaction());
+    QCOMPARE(ended.size(), outer ? 1 : 0);
+    if (outer)
+        QCOMPARE(ended.first().first().toBool(), false);
+    a.go(3);
+    QCOMPARE(a.f("qty")->asInteger(), outer ? 30 : 3);
+    a.go(2);
+    QCOMPARE(a.f("note")->asString(), big);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 3);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT name FROM item WHERE id = 1")).toString(), QStringLiteral("品名1"));
+    QVERIFY(scalar(a.db.get(), QStringLiteral("SELECT note FROM item WHERE id = 2")).isNull());
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), 3);
+
+    // With room again the same connection saves every change.
+    exec(a.db.get(), QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    QCOMPARE(a.data->ChangeCount(), 0);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 4);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT name FROM item WHERE id = 1")).toString(), QStringLiteral("前"));
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT note FROM item WHERE id = 2")).toString(), big);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), outer ? 30 : 3);
+}
+
+// Another desk holds the write lock and this connection does not wait: the
+// transaction stays open, each record is refused with SQLite's code, and
+// nothing is kept.
+void tst_ClientDataSet::sqliteLockedByAnotherDesk()
+{
+    Desk a(testdb::openServerDatabase(QStringLiteral("QSQLITE"), QStringLiteral("busy")));
+    createItems(a.db.get(), 3);
+    std::unique_ptr<ServerDatabase> other(testdb::openSecondDesk(a.db.get(), QStringLiteral("busy_b")));
+    a.data->Open();
+    a.go(1);
+    a.data->Edit();
+    a.f("name")->setAsString(QStringLiteral("甲"));
+    a.data->Post();
+    a.go(2);
+    a.data->Edit();
+    a.f("name")->setAsString(QStringLiteral("乙"));
+    a.data->Post();
+    exec(a.db.get(), QStringLiteral("PRAGMA busy_timeout = 0"));
+    exec(other.get(), QStringLiteral("BEGIN IMMEDIATE"));
+    exec(other.get(), QStringLiteral("UPDATE item SET qty = 99 WHERE id = 3"));
+
+    ReconcileLog log;
+    log.attach(*a.data);
+    QCOMPARE(a.data->ApplyUpdates(-1), 2);
+    QCOMPARE(log.codes, (QList<quint16>{5, 5}));  // SQLITE_BUSY
+    QCOMPARE(a.data->ChangeCount(), 2);
+    exec(other.get(), QStringLiteral("COMMIT"));
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT name FROM item WHERE id = 1")).toString(), QStringLiteral("品名1"));
+
+    log.codes.clear();
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    QVERIFY(log.codes.isEmpty());
+    QCOMPARE(a.data->ChangeCount(), 0);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT name FROM item WHERE id = 2")).toString(), QStringLiteral("乙"));
 }
 
 QTEST_GUILESS_MAIN(tst_ClientDataSet)

@@ -1,12 +1,14 @@
-// The SQL provider on both databases: what it says of the columns, which
-// results can be changed, parameters bound and never put into the text,
-// only queries opened, the data request, and the codes of refusals.
+// The SQL provider on both databases: what it says of the columns, the
+// values it reads (as Qt SQL reads them, also odd ones), which results can
+// be changed, parameters bound and never put into the text, only queries
+// opened, the data request, and the codes of refusals.
 #include "DataTestTables.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/ServerDatabase.h"
 #include "platform/data/SqlProvider.h"
+#include "platform/data/SqlValues.h"
 
 #include <QTest>
 
@@ -42,6 +44,8 @@ private slots:
     void describesColumns();
     void everyTypeRoundTrips_data() { addBackends(); }
     void everyTypeRoundTrips();
+    void readsWhatQtSqlReads_data() { addBackends(); }
+    void readsWhatQtSqlReads();
     void readOnlyResults_data();
     void readOnlyResults();
     void parametersAreBound_data() { addBackends(); }
@@ -133,6 +137,62 @@ void tst_SqlProvider::everyTypeRoundTrips()
     ds.field(1)->setAsString(QStringLiteral("再改"));
     ds.Post();
     QCOMPARE(ds.ApplyUpdates(-1), 0);
+}
+
+void tst_SqlProvider::readsWhatQtSqlReads()
+{
+    // The rows of a client dataset hold, value for value, what Qt SQL reads
+    // for the same query in the form the field keeps: type, null and value.
+    // On SQLite a column holds any type, and texts may be broken UTF-8.
+    QFETCH(QString, backend);
+    std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("oddvalues")));
+    if (isPostgres(db.get())) {
+        exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i BIGINT, f DOUBLE PRECISION, "
+                                      "d DATE, b BYTEA, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
+        exec(db.get(), QStringLiteral("INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                                      "(2, '', 0, 0, '0001-01-01', '', 0, false, '00:00'), "
+                                      "(3, '退運貨品第12號😀', 9007199254740993, 1e300, '9999-12-31', '\x00ff', "
+                                      "1234567890.25, true, '23:59:58.5')"));
+    } else {
+        exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i INTEGER, f REAL, d DATE, "
+                                      "b BLOB, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
+        exec(db.get(), QStringLiteral(
+            "INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+            "(2, '', 0, 0.0, '2024-01-05', x'', '12.50', 0, '08:05:09'), "
+            "(3, '退運貨品第12號😀', 9007199254740993, 1e300, '2024/01/05', x'00ff', 1234567890.25, 1, '23:59:58.500'), "
+            "(4, CAST(x'C328' AS TEXT), 'abc', 'text', '2024-02-30', 'text', 'x', 'yes', 'noon'), "
+            "(5, CAST(x'EFBBBF41' AS TEXT), 1.5, 7, '2024-01-05 10:00:00', 42, 3, 2, 10), "
+            "(6, CAST(x'E282' AS TEXT), -1, -0.0, 2460000, 1.25, NULL, 'true', '25:00'), "
+            "(7, 12345, 4, 1, '２０２４-01-05', NULL, NULL, NULL, NULL), "
+            "(8, CAST(x'F4908080' AS TEXT), 5, 2, '0000-01-01', NULL, NULL, NULL, NULL)"));
+    }
+    const QString sql = QStringLiteral("SELECT * FROM odd ORDER BY k");
+    SqlProvider provider(db.get());
+    ClientDataSet ds;
+    ds.setProvider(&provider);
+    ds.setCommandText(sql);
+    ds.Open();
+
+    QSqlQuery q(db->database());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QVERIFY(q.exec(sql));
+    int rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++rows) {
+        QVERIFY(q.next());
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            const QVariant ours = ds.field(c)->value();
+            const QVariant qt = sqlvalues::fromDatabase(ds.fieldDefs()[c].DataType, q.value(c));
+            const bool same = ours.metaType() == qt.metaType() && ours.isNull() == qt.isNull()
+                              && (ours.isNull() || ours == qt);
+            QVERIFY2(same, qPrintable(QStringLiteral("row %1 %2: %3 %4, Qt SQL %5 %6")
+                                          .arg(rows + 1)
+                                          .arg(ds.field(c)->FieldName(), QString::fromLatin1(ours.typeName()),
+                                               ours.toString(), QString::fromLatin1(qt.typeName()), qt.toString())));
+        }
+    }
+    QVERIFY(!q.next());
+    QCOMPARE(rows, isPostgres(db.get()) ? 3 : 8);
 }
 
 void tst_SqlProvider::readOnlyResults_data()

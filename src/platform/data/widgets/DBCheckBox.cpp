@@ -22,20 +22,11 @@ QString firstOf(const QString &values)
 
 } // namespace
 
-DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), Component(this, nullptr), DBControl(this)
-{
-    init();
-}
+DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), Component(this, nullptr), DBControl(this) {}
 
 DBCheckBox::DBCheckBox(Component *owner, QWidget *parent)
     : QCheckBox(parent), Component(this, owner), DBControl(this)
 {
-    init();
-}
-
-void DBCheckBox::init()
-{
-    m_link.OnUpdateData = [this] { writeField(m_link.field()); };
 }
 
 void DBCheckBox::setValueChecked(const QString &values)
@@ -104,10 +95,8 @@ void DBCheckBox::nextCheckState()
 
 void DBCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && reset()) {
-        event->accept();
+    if (escape(event))
         return;
-    }
     QCheckBox::keyPressEvent(event);
 }
 

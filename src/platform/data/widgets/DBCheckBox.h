@@ -46,8 +46,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void init();
-
     QString m_valueChecked = QStringLiteral("True");
     QString m_valueUnchecked = QStringLiteral("False");
     bool m_allowGrayed = false;

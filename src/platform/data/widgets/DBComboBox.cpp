@@ -56,7 +56,6 @@ void DBComboBox::init()
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);  // what is typed goes to the field, not into the list
-    m_link.OnUpdateData = [this] { writeField(m_link.field()); };
     // A choice or a text that came without a key (the list, a drop).
     connect(this, &QComboBox::activated, this, [this] {
         if (!showing() && !m_link.Modified())
@@ -118,10 +117,8 @@ void DBComboBox::accessChanged()
 
 void DBComboBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && reset()) {
-        event->accept();
+    if (escape(event))
         return;
-    }
     if (changesChoice(this, event) && !beginChange()) {
         event->accept();  // the field takes no change now
         return;

@@ -6,6 +6,7 @@
 #include "platform/data/widgets/DBRadioGroup.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QWidget>
@@ -23,6 +24,7 @@ DBControl::DBControl(QWidget *self) : m_self(self)
         if (m_self->isEnabled() && m_self->isVisible())
             m_self->setFocus(Qt::OtherFocusReason);
     };
+    m_link.OnUpdateData = [this] { writeField(m_link.field()); };
 }
 
 DBControl::~DBControl()
@@ -98,11 +100,12 @@ void DBControl::changed()
     m_link.setModified();
 }
 
-bool DBControl::reset()
+bool DBControl::escape(QKeyEvent *event)
 {
-    if (!m_link.Modified())
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !m_link.Modified())
         return false;
     m_link.Reset();
+    event->accept();
     return true;
 }
 

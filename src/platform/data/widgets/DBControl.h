@@ -21,6 +21,7 @@
 class DataSource;
 class Field;
 class QFocusEvent;
+class QKeyEvent;
 class QWidget;
 
 class DBControl {
@@ -80,9 +81,10 @@ protected:
     // (a drop, a menu): starts editing when needed and marks the change,
     // or, when the field cannot take it, shows the field again.
     void changed();
-    // Escape: the user's change is dropped and the field shown again;
-    // returns whether there was one.
-    bool reset();
+    // Escape (without modifiers): the user's change is dropped and the
+    // field shown again. Returns whether there was one; the key is then
+    // taken.
+    bool escape(QKeyEvent *event);
     // The focus leaves the control (not for another window or a popup):
     // the user's change goes into the field and the field's value is shown.
     void leave(QFocusEvent *event);

@@ -49,7 +49,6 @@ void DBEdit::init()
         if (!m_link.Modified())
             changed();
     });
-    m_link.OnUpdateData = [this] { writeField(m_link.field()); };
     accessChanged();
 }
 
@@ -84,9 +83,8 @@ void DBEdit::accessChanged()
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && reset()) {
+    if (escape(event)) {
         selectAll();
-        event->accept();
         return;
     }
     if (!isReadOnly() && changesText(event) && !beginChange()) {

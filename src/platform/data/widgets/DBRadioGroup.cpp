@@ -34,10 +34,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_owner->reset()) {
-            event->accept();
+        if (m_owner->escape(event))
             return;
-        }
         QRadioButton::keyPressEvent(event);
     }
     void focusOutEvent(QFocusEvent *event) override
@@ -67,7 +65,6 @@ void DBRadioGroup::init()
 {
     m_group = new QButtonGroup(this);
     new QVBoxLayout(this);
-    m_link.OnUpdateData = [this] { writeField(m_link.field()); };
     m_link.OnFocusControl = [this] {
         QRadioButton *target = m_buttons.value(std::max(ItemIndex(), 0));
         if (target && target->isEnabled() && target->isVisible())

@@ -4,9 +4,10 @@
 // cursor), the current line and the dataset's cursor following each other
 // (a failed move puts the line back), and RepaintControlGrids reaching a
 // grid inside panels.
+#include "../CountingProvider.h"
 #include "DataWidgetsTest.h"
 
-#include "baseform/LauncherWidgets.h"
+#include "baseform/widgets/LauncherWidgets.h"
 #include "platform/data/widgets/DBEdit.h"
 #include "platform/data/widgets/DBGrid.h"
 #include "platform/data/widgets/DBGridModel.h"
@@ -16,29 +17,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+using datatest::CountingProvider;
 using namespace datawidgets;
 
 namespace {
-
-// Passes everything on to the real provider and counts the cursors opened.
-class CountingProvider : public Provider {
-public:
-    explicit CountingProvider(Provider *inner) : m_inner(inner) {}
-    QVariant DataRequest(const QVariant &data) override { return m_inner->DataRequest(data); }
-    std::unique_ptr<ProviderCursor> openCursor(const Params &params, const QString &text) override
-    {
-        ++opens;
-        return m_inner->openCursor(params, text);
-    }
-    ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) override
-    {
-        return m_inner->ApplyUpdates(delta, maxErrors);
-    }
-    int opens = 0;
-
-private:
-    Provider *m_inner;
-};
 
 // A window with a grid (and an edit on the same data source) on item.
 struct GridForm {
