@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int Runs = 100;
+#ifndef RVX_LAUNCHEREND_RUNS
+#define RVX_LAUNCHEREND_RUNS 100
+#endif
+constexpr int Runs = RVX_LAUNCHEREND_RUNS;
 const QString WindowClass = QStringLiteral("RVXEND");
 
 // rvx_send_setap --class WindowClass 0: true once a window got it.
