@@ -8,6 +8,7 @@
 #include "entry/widgets/Help.h"
 #include "entry/widgets/RVX3401FM.h"
 #include "entry/widgets/WindowFonts.h"
+#include "platform/ApplicationComponent.h"
 #include "platform/widgets/Application.h"
 
 #include <QLibraryInfo>
@@ -34,10 +35,11 @@ int RunEntryProgram(int &argc, char **argv)
     std::unique_ptr<TfmBase> second;
     std::unique_ptr<TAboutBox1> about;
     try {
-        // 2. The entry form; the first form created is the main window.
-        form.reset(TfmBase::createForm<TFORM_RPT>());
+        // 2. The entry form; the first form created is the main window. The
+        // program's forms are the application's (the server set-up visits them).
+        form.reset(TfmBase::createForm<TFORM_RPT>(ApplicationComponent::instance()));
         // 3. The family's base form once more: never shown, no part in the work.
-        second.reset(TfmBase::createForm<TfmBase>());
+        second.reset(TfmBase::createForm<TfmBase>(ApplicationComponent::instance()));
         // 4. The instructions dialog, hidden until F1. A window of the
         // program's own, so the window system returns to the form when it
         // closes; the program, not the form, destroys it.

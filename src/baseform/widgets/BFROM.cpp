@@ -5,6 +5,7 @@
 #include "baseform/ActionLog.h"
 #include "baseform/Launcher.h"
 #include "baseform/MemShare.h"
+#include "baseform/ServerBroker.h"
 #include "baseform/widgets/LauncherWidgets.h"
 #include "controls/widgets/Zt3Common.h"
 #include "controls/widgets/Zt3StyleSet.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -264,7 +266,7 @@ void TfmBase::bindStyleLinks()
 
 void TfmBase::SetUpServerBroker()
 {
-    // The application-server list comes with the data core; no server is set up yet.
+    ::SetUpServerBroker(this, Param7);
 }
 
 void TfmBase::FormActivate()
@@ -338,8 +340,9 @@ void TfmBase::NAVAfterActive(QObject *, TButtonID id)
         ShowMessageLine(msg(Msg::EnterQuery));
         break;
     case tbbExecQuery:
-        if (core && core->dataSource()) {
-            const NavDataSource *data = core->dataSource();
+        // The core's own dataset: the one the query opened.
+        if (core) {
+            const NavDataSource *data = core->dataSet();
             ShowMessageLine(msg(data->bof() == data->eof() ? Msg::NoQueryResult : Msg::QueryResult));
         }
         break;
@@ -353,10 +356,32 @@ void TfmBase::NAVAfterActive(QObject *, TButtonID id)
     }
 }
 
-void TfmBase::NAVDone(QObject *, TButtonID)
+// At the first record a Prior has not yet found the beginning of the data,
+// and at the last fetched record a Next has not found its end: one more
+// click does, and the navigator then turns the button off. Before that,
+// the records after the last fetched one are asked for. The repeat runs
+// once: its own OnDone repeats nothing, so a move that keeps failing at
+// the edge cannot click itself without end.
+void TfmBase::NAVDone(QObject *, TButtonID id)
 {
-    // The repeated Prior / Next at the edge of a partly fetched result needs
-    // the data core's record numbers; nothing to do without one.
+    if (m_repeatingClick || (id != tbbPrior && id != tbbNext))
+        return;
+    NavCore *core = NAV->logic().Core();
+    if (!core)
+        return;
+    NavDataSource *data = core->dataSet();
+    bool repeat = false;
+    if (id == tbbPrior) {
+        repeat = data->recNo() == 1 && NAV->logic().button(tbbPrior).enabled;
+    } else if (data->recordCount() == data->recNo()) {
+        data->fetchNextPacket();
+        repeat = data->recordCount() == data->recNo();
+    }
+    if (!repeat)
+        return;
+    m_repeatingClick = true;
+    const auto done = qScopeGuard([this] { m_repeatingClick = false; });
+    NAV->ClickButton(id);
 }
 
 void TfmBase::NavDBModeChange(QObject *, TDBMode mode)
@@ -380,10 +405,10 @@ void TfmBase::NavDBModeChange(QObject *, TDBMode mode)
 
 void TfmBase::RefreshModeIndicator()
 {
+    // Whether the core is active reads its own dataset, as its Active does.
     NavCore *core = NAV->logic().Core();
-    const NavDataSource *data = core ? core->dataSource() : nullptr;
     QString text;
-    if (data && data->active()) {
+    if (core && core->dataSet()->active()) {
         switch (NAV->DBMode()) {
         case dmBrowse: text = msg(Msg::ModeBrowse); break;
         case dmAdd: text = msg(Msg::Add); break;

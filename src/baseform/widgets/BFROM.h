@@ -147,7 +147,9 @@ public:
     // Key down: true when the key became a navigator click (then swallowed).
     virtual bool FormKeyDown(const QKeyEvent *event);
     virtual void FormKeyUp(const QKeyEvent *event);
-    // Navigator events (data reactions).
+    // Navigator events (data reactions). NAVDone repeats a Prior at the
+    // first record and a Next at the last fetched one (after fetching the
+    // next packet), once, so the navigator finds the edge of the data.
     void NAVBeforeActive(QObject *sender, TButtonID id, bool &canActive);
     void NAVAfterActive(QObject *sender, TButtonID id);
     void NAVDone(QObject *sender, TButtonID id);
@@ -189,6 +191,7 @@ private:
     bool m_created = false;
     bool m_ending = false;      // WM_SETAP 0: close without the close question
     bool m_activating = false;  // FirstActivate running
+    bool m_repeatingClick = false;  // NAVDone's repeated Prior / Next running
     bool m_shownOnce = false;
     QString m_windowClassName;
     const QEvent *m_previewEvent = nullptr;  // the key press last offered, and where

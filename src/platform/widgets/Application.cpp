@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "platform/AppException.h"
+#include "platform/ApplicationComponent.h"
 #include "platform/Exceptions.h"
 #include "platform/WindowMessages.h"
 #include "platform/widgets/Dialogs.h"
@@ -45,6 +46,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 
 Application::~Application()
 {
+    ApplicationComponent::freeComponents();  // the forms it still owns, while the GUI is whole
     appexception::setDefaultShower(nullptr);
     dialogs::setPresenter(nullptr);
     winmsg::setRegistrar(nullptr);  // the X connection goes with the application
