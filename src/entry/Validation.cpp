@@ -19,7 +19,7 @@ constexpr ColumnRule kRules[10] = {
     bytes(16),     // export declaration
     bytes(12),     // commodity code
     bytes(60),     // commodity name
-    bytes(100),    // specification
+    bytes(100),    // 規格: size and grade
     bytes(50),     // model
     kWholeNumber,  // quantity
     bytes(4),      // unit

@@ -24,6 +24,26 @@ enum FieldType {
     ftMemo,
 };
 
+// The field type that holds values of a Qt type (a parameter's value, a
+// column as the driver reports it); `otherwise` for any other type.
+inline FieldType fieldTypeOf(QMetaType type, FieldType otherwise)
+{
+    switch (type.id()) {
+    case QMetaType::QString: return ftString;
+    case QMetaType::Short: case QMetaType::SChar: return ftSmallint;
+    case QMetaType::UShort: case QMetaType::UChar: return ftWord;
+    case QMetaType::Int: return ftInteger;
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QDateTime: return ftDateTime;
+    case QMetaType::QByteArray: return ftBlob;
+    default: return otherwise;
+    }
+}
+
 // What a dataset is doing. dsCalcFields is the state while OnCalcFields
 // runs, dsFilter while OnFilterRecord decides about a record.
 enum DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };

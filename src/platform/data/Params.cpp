@@ -4,30 +4,10 @@
 #include "platform/data/DataErrors.h"
 #include "resources/Messages.h"
 
-namespace {
-FieldType typeOfValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString: return ftString;
-    case QMetaType::Short: case QMetaType::SChar: return ftSmallint;
-    case QMetaType::UShort: case QMetaType::UChar: return ftWord;
-    case QMetaType::Int: return ftInteger;
-    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
-    case QMetaType::Bool: return ftBoolean;
-    case QMetaType::Double: case QMetaType::Float: return ftFloat;
-    case QMetaType::QDate: return ftDate;
-    case QMetaType::QTime: return ftTime;
-    case QMetaType::QDateTime: return ftDateTime;
-    case QMetaType::QByteArray: return ftBlob;
-    default: return ftUnknown;
-    }
-}
-} // namespace
-
 void Param::setValue(const QVariant &value)
 {
     if (m_dataType == ftUnknown)
-        m_dataType = typeOfValue(value);
+        m_dataType = fieldTypeOf(value.metaType(), ftUnknown);
     m_value = value;
 }
 

@@ -26,23 +26,6 @@ bool isPostgres(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QPSQL");
 }
 
-FieldType typeOfMeta(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Short: return ftSmallint;
-    case QMetaType::UShort: return ftWord;
-    case QMetaType::Int: return ftInteger;
-    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
-    case QMetaType::Bool: return ftBoolean;
-    case QMetaType::Double: case QMetaType::Float: return ftFloat;
-    case QMetaType::QDate: return ftDate;
-    case QMetaType::QTime: return ftTime;
-    case QMetaType::QDateTime: return ftDateTime;
-    case QMetaType::QByteArray: return ftBlob;
-    default: return ftString;
-    }
-}
-
 int sizeIn(const QString &type)
 {
     static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
@@ -173,7 +156,7 @@ ResultDescription describe(ServerDatabase *database, const sqlselect::Analysis &
     for (int i = 0; i < record.count(); ++i) {
         ColumnInfo c;
         c.name = record.fieldName(i);
-        c.dataType = typeOfMeta(record.field(i).metaType());
+        c.dataType = fieldTypeOf(record.field(i).metaType(), ftString);
         d.columns.append(c);
     }
     if (!a.singleTable) {
