@@ -156,8 +156,27 @@ bool TZrCore::HasChanges()
 
 void TZrCore::StartTransaction()
 {
-    if (IDataBase *db = GetDataBase(); db && !db->InTransaction())
+    // A save is new work: a link lost since the last statement, or found
+    // lost by the start itself, is replaced, and the save goes to a server
+    // that answers. A connection that a failed reconnect left closed
+    // connects again, so that the save has its transaction.
+    auto *connection = qobject_cast<Connection *>(m_remoteServer.object);
+    if (connection && !connection->Connected())
+        connection->Open();
+    else if (connection)
+        connection->restoreLink();
+    IDataBase *db = GetDataBase();
+    if (!db || db->InTransaction())
+        return;
+    try {
         db->StartTransaction();
+    } catch (const EDatabaseError &) {
+        if (!connection || !connection->linkLost())
+            throw;
+        connection->restoreLink();
+        if ((db = GetDataBase()))
+            db->StartTransaction();
+    }
 }
 
 void TZrCore::Commit()

@@ -143,7 +143,7 @@ void TZrQuery::SendSQL()
     DataRequest(message);
 }
 
-void TZrQuery::OpenCursor()
+void TZrQuery::PrepareOpen()
 {
     if (!DataSetField()) {
         try {
@@ -152,7 +152,6 @@ void TZrQuery::OpenCursor()
             // The open reports what the provider cannot deliver.
         }
     }
-    ClientDataSet::OpenCursor();
 }
 
 // --- master and details --------------------------------------------------------------

@@ -114,7 +114,7 @@ protected:
     void DoBeforeEdit() override;
     void DoBeforeInsert() override;
     void DoBeforePost() override;
-    void OpenCursor() override;
+    void PrepareOpen() override;
 
 private:
     void sqlChanged();

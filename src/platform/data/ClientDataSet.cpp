@@ -45,6 +45,20 @@ QVariant ClientDataSet::DataRequest(const QVariant &data)
     return AppProvider()->DataRequest(data);
 }
 
+void ClientDataSet::OpenCursor()
+{
+    PrepareOpen();
+    try {
+        DataSet::OpenCursor();
+    } catch (const EDatabaseError &) {
+        if (!m_remoteServer || !m_remoteServer->linkLost() || m_remoteServer->linkLostInTransaction())
+            throw;
+        InternalClose();
+        PrepareOpen();  // on the provider of the new link
+        DataSet::OpenCursor();
+    }
+}
+
 void ClientDataSet::InternalOpen()
 {
     Provider *provider = AppProvider();

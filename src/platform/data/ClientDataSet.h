@@ -106,6 +106,14 @@ public:
     ReconcileErrorEvent OnReconcileError;
 
 protected:
+    // Opens through the provider. When the server turns out to be gone (a
+    // link found lost outside a transaction), once more on a new link: the
+    // next open after a server stopped works on another.
+    void OpenCursor() override;
+    // What the dataset tells its provider before each open (a subclass
+    // that sends its statement as a data request does it here); nothing by
+    // default. Runs again before the second try on a new link.
+    virtual void PrepareOpen() {}
     void InternalOpen() override;
     void InternalClose() override;
     int InternalRecordCount() const override { return viewSize(); }

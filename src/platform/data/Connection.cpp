@@ -127,8 +127,9 @@ Provider *Connection::provider(const QString &name)
     if (name.isEmpty())
         throw EDatabaseError(QStringLiteral("未指定資料提供者名稱"));
     Open();
-    if (linkLost())
+    if (linkLostInTransaction())
         throw EDatabaseError(QStringLiteral("與應用伺服器 %1 的連線已中斷，請重新連線").arg(m_connectedTo));
+    restoreLink();
     if (Provider *p = m_server->findProvider(name))
         return p;
     const QStringList names = m_server->providerNames();
@@ -138,9 +139,22 @@ Provider *Connection::provider(const QString &name)
 
 bool Connection::linkLost() const
 {
-    // The Qt driver closes the connection once a statement found it broken.
     const ServerDatabase *db = database();
-    return db && !db->database().isOpen();
+    return db && (db->isLost() || !db->database().isOpen());
+}
+
+bool Connection::linkLostInTransaction() const
+{
+    const ServerDatabase *db = database();
+    return db && db->lostInTransaction();
+}
+
+void Connection::restoreLink()
+{
+    if (!m_connected || !linkLost())
+        return;
+    Close();
+    Open();
 }
 
 void Connection::DoConnect()

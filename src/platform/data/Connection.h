@@ -108,17 +108,23 @@ public:
     QString connectedTo() const { return m_connectedTo; }
 
     // The provider of that name. Connects first when not connected; raises
-    // EDatabaseError for a name the server does not serve, and when the link
-    // to the server was found lost.
+    // EDatabaseError for a name the server does not serve. A link found
+    // lost outside a transaction is replaced first by a new one (through
+    // the broker: to a server that answers), so the next open after a
+    // server stopped works on another; a link lost inside a transaction
+    // raises instead, as a new link would run the rest of that save
+    // outside the transaction the lost server rolled back.
     Provider *provider(const QString &name);
 
-    // A statement found the server gone (the Qt driver then closes the
-    // link). The connection stays Connected until it is closed: it never
-    // reconnects by itself, as a new link would run the rest of a save
-    // outside the transaction that the lost server rolled back. Connected
-    // false and true again (through the broker: to a server that answers)
-    // makes a new server object.
+    // A statement found the server gone (the Qt driver may then close the
+    // link). The connection stays Connected until it is closed or replaced.
     bool linkLost() const;
+    // Whether the link was lost while a transaction was open on it.
+    bool linkLostInTransaction() const;
+    // Replaces a lost link by a new one, whatever was open on it: for the
+    // start of new work (a transaction), after which nothing of an earlier
+    // save can follow. Nothing when the link is live or not connected.
+    void restoreLink();
 
 Q_SIGNALS:
     void afterConnect();

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 struct HostPort {
@@ -121,6 +123,12 @@ void ObjectBroker::setConnectStatus(BrokerServer &server, bool succeeded)
         server.HasFailed = true;
 }
 
+bool ObjectBroker::hasFailed() const
+{
+    return std::any_of(m_servers.cbegin(), m_servers.cend(),
+                       [](const BrokerServer &s) { return s.Enabled && s.HasFailed; });
+}
+
 void ObjectBroker::clearFailed()
 {
     for (BrokerServer &s : m_servers)
@@ -130,7 +138,20 @@ void ObjectBroker::clearFailed()
 void ObjectBroker::connectThrough(const std::function<void(const BrokerServer &server)> &attempt)
 {
     QStringList tried, reasons;
-    for (qsizetype i = nextIndex(); i >= 0; i = nextIndex()) {
+    bool secondPass = false;
+    for (qsizetype i = nextIndex();; i = nextIndex()) {
+        if (i < 0) {
+            // Servers marked failed by an earlier connect get one more try
+            // before giving up: one may be back by now, and the error then
+            // names every server of the list.
+            if (secondPass || !hasFailed())
+                break;
+            secondPass = true;
+            clearFailed();
+            for (BrokerServer &s : m_servers)
+                s.HasFailed = tried.contains(s.address());
+            continue;
+        }
         const BrokerServer entry = m_servers[i];  // the attempt may change the list
         try {
             attempt(entry);

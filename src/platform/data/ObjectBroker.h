@@ -2,9 +2,10 @@
 // Connection with UseBroker connects through. Each connect asks the broker
 // for a server: with LoadBalanced a random one among the enabled servers
 // that have not failed, without it the first of them in list order. A
-// failed connect marks that server failed and the next one is tried; when
-// none is left the connect fails with an error naming every server tried,
-// and the marks are cleared, so the next connect tries them all again.
+// failed connect marks that server failed and the next one is tried. When
+// none is left, the servers marked failed by earlier connects are tried
+// once more; then the connect fails with an error naming every server
+// tried, and the marks are cleared, so the next connect tries them all.
 // GUI thread only.
 #pragma once
 
@@ -56,11 +57,13 @@ public:
     // What became of a connect to `server`: a failure marks it failed.
     void setConnectStatus(BrokerServer &server, bool succeeded);
     void clearFailed();
+    bool hasFailed() const;  // an enabled server is marked failed
 
     // Runs `attempt` on servers chosen by nextServer() until one returns;
     // an attempt that throws an Exception marks its server failed. When
-    // none is left, raises EDatabaseError "無法連線到任何伺服器：" with the
-    // servers tried and each one's reason (after clearing the marks).
+    // none is left (servers failed before included, tried once more),
+    // raises EDatabaseError "無法連線到任何伺服器：" with the servers tried
+    // and each one's reason (after clearing the marks).
     void connectThrough(const std::function<void(const BrokerServer &server)> &attempt);
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/data/ServerDatabase.h"
 
 #include "platform/data/DataErrors.h"
+#include "platform/data/SqlErrors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,8 +43,12 @@ void ServerDatabase::startTransaction()
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("交易已在進行中"));
     QSqlDatabase db = database();
-    if (!db.isOpen() || !db.transaction())
-        throw EDatabaseError(QStringLiteral("無法開始交易：%1").arg(db.lastError().text()));
+    if (!db.isOpen() || !db.transaction()) {
+        const QSqlError error = db.lastError();
+        if (sqlerrors::connectionLost(db, error))
+            connectionLost();
+        throw EDatabaseError(QStringLiteral("無法開始交易：%1").arg(error.text()));
+    }
     m_inTransaction = true;
 }
 
@@ -53,12 +58,15 @@ void ServerDatabase::commit()
         throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
     QSqlDatabase db = database();
     if (!db.isOpen() || !db.commit()) {
-        const QString reason = db.lastError().text();
+        const QSqlError error = db.lastError();
         // A commit that failed leaves nothing committed: the transaction is over.
-        if (db.isOpen())
+        if (sqlerrors::connectionLost(db, error)) {
+            connectionLost();
+        } else {
             db.rollback();
-        endTransaction(false);
-        throw EDatabaseError(QStringLiteral("無法確認交易：%1").arg(reason));
+            endTransaction(false);
+        }
+        throw EDatabaseError(QStringLiteral("無法確認交易：%1").arg(error.text()));
     }
     endTransaction(true);
 }
@@ -69,16 +77,23 @@ void ServerDatabase::rollback()
         throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
     QSqlDatabase db = database();
     const bool ok = db.isOpen() && db.rollback();
-    const QString reason = db.lastError().text();
+    const QSqlError error = db.lastError();
     // Whatever the answer, the changes are not in the database: on a lost
     // connection the server has rolled back already.
+    if (!ok && sqlerrors::connectionLost(db, error)) {
+        connectionLost();
+        return;
+    }
     endTransaction(false);
-    if (!ok && db.isOpen())
-        throw EDatabaseError(QStringLiteral("無法取消交易：%1").arg(reason));
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("無法取消交易：%1").arg(error.text()));
 }
 
 void ServerDatabase::connectionLost()
 {
+    if (!m_lost)
+        m_lostInTransaction = m_inTransaction;
+    m_lost = true;
     transactionLost();
 }
 

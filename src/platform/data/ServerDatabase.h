@@ -37,6 +37,10 @@ public:
     // link broke): an open transaction is over (rolled back by the server),
     // transactionEnded(false) fires, and the caller raises its error.
     void connectionLost();
+    // Whether connectionLost() was called, and whether a transaction was
+    // open at that moment (the rest of its work must not run elsewhere).
+    bool isLost() const { return m_lost; }
+    bool lostInTransaction() const { return m_lostInTransaction; }
     // The database rolled back the open transaction on its own (SQLite
     // does at some errors): the same, but the connection lives on.
     void transactionLost();
@@ -50,4 +54,6 @@ private:
 
     QString m_connectionName;
     bool m_inTransaction = false;
+    bool m_lost = false;
+    bool m_lostInTransaction = false;
 };

@@ -3,6 +3,7 @@
 // stand-in rvx_send_setap, which finds the window by its class name. The
 // command may then arrive while the program still works through its
 // start-up, before its event loop runs; it must end the program all the same.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,14 +22,6 @@ namespace {
 constexpr int Runs = RVX_LAUNCHEREND_RUNS;
 const QString WindowClass = QStringLiteral("RVXEND");
 
-// rvx_send_setap --class WindowClass 0: true once a window got it.
-bool sendEnd()
-{
-    QProcess tool;
-    tool.start(QStringLiteral(RVX_SEND_SETAP), {QStringLiteral("--class"), WindowClass, QStringLiteral("0")});
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 // One launched run: start the program, send 0 as soon as its window is
 // there, and wait for the end. Empty when it ended normally, else why not.
 QString launchAndEnd(const QString &program, const QString &startup)
@@ -37,21 +30,41 @@ QString launchAndEnd(const QString &program, const QString &startup)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BASEDEMO_STARTUP"), startup);
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, {"USER01", "PW", "王小明", "D1", "", WindowClass, "結束測試", "X8"});
     if (!process.waitForStarted())
         return QStringLiteral("did not start");
-    // Ask again every few milliseconds: each try is an X client of its own,
-    // and a storm of them can fill the X server's queue of connections, so
-    // that the program itself cannot connect.
-    bool sent = false;
-    for (int round = 0; round < 2000 && !sent && !process.waitForFinished(5); ++round)
-        sent = sendEnd();
+    // The stand-in launcher waits up to a minute for the window (a loaded
+    // machine can take seconds to show it) and sends 0 the moment it is there.
+    QProcess launcher;
+    launcher.start(QStringLiteral(RVX_SEND_SETAP),
+                   {QStringLiteral("--class"), WindowClass, QStringLiteral("0"), QStringLiteral("--wait"),
+                    QStringLiteral("60000")});
+    QElapsedTimer clock;
+    clock.start();
+    // Wait on both: a QProcess learns of its end only in its own waits.
+    while (!launcher.waitForFinished(5) && !process.waitForFinished(5)) {
+    }
+    if (launcher.state() != QProcess::NotRunning) {  // the program ended first
+        launcher.kill();
+        launcher.waitForFinished();
+    }
+    const bool sent = launcher.exitStatus() == QProcess::NormalExit && launcher.exitCode() == 0;
     if (!sent) {
+        if (process.state() == QProcess::NotRunning) {
+            const QByteArray errors = process.readAllStandardError();
+            // Refused by the X server under load: nothing the program could
+            // have done about it, and not what this test is about.
+            if (errors.contains("could not connect to display"))
+                return QStringLiteral("retry");
+            return process.exitStatus() == QProcess::NormalExit
+                ? QStringLiteral("ended with status %1 before its window was told").arg(process.exitCode())
+                : QStringLiteral("crashed after %1 ms, before its window was told: %2")
+                      .arg(clock.elapsed())
+                      .arg(QString::fromLocal8Bit(errors));
+        }
         process.kill();
         process.waitForFinished();
-        return process.exitStatus() == QProcess::NormalExit ? QStringLiteral("ended before its window was told")
-                                                            : QStringLiteral("no window to send to");
+        return QStringLiteral("no window to send to after %1 ms").arg(clock.elapsed());
     }
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -94,8 +107,13 @@ private Q_SLOTS:
 
         QStringList failures;
         // A lost command costs the wait for the end: stop after a few.
+        int retries = 0;
         for (int run = 1; run <= Runs && failures.size() < 3; ++run) {
-            const QString why = launchAndEnd(program, startup);
+            QString why = launchAndEnd(program, startup);
+            while (why == QLatin1String("retry") && ++retries <= 5) {
+                qInfo("run %d: the X server refused the program's connection; launched again", run);
+                why = launchAndEnd(program, startup);
+            }
             if (!why.isEmpty())
                 failures.append(QStringLiteral("run %1: %2").arg(run).arg(why));
         }

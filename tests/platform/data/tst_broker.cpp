@@ -152,6 +152,37 @@ void tst_Broker::failoverThroughAttempts()
     // The failed ones stay failed while another server answers.
     QVERIFY(broker.Servers().at(0).HasFailed && broker.Servers().at(1).HasFailed);
 
+    // c goes down too: a and b, failed on earlier connects, get one more
+    // try, and the error names all three.
+    QStringList tried;
+    try {
+        broker.connectThrough([&](const BrokerServer &s) {
+            tried << s.ComputerName;
+            throw EDatabaseError(QStringLiteral("down"));
+        });
+        QFAIL("connected with every server down");
+    } catch (const EDatabaseError &e) {
+        const QString firstLine = e.message().section(QLatin1Char('\n'), 0, 0);
+        for (const char *name : {"a:211", "b:211", "c:211"})
+            QVERIFY2(firstLine.contains(QLatin1String(name)), qPrintable(firstLine));
+    }
+    QCOMPARE(tried.size(), 3);
+    // a failed before and is back: the connect that runs out finds it.
+    for (int round = 0; round < 10; ++round) {
+        broker.clearFailed();
+        broker.connectThrough([](const BrokerServer &s) {
+            if (s.ComputerName != QLatin1String("c"))
+                throw EDatabaseError(QStringLiteral("down"));
+        });  // a and b failed, c answers
+        QString landed;
+        broker.connectThrough([&](const BrokerServer &s) {
+            if (s.ComputerName != QLatin1String("a"))
+                throw EDatabaseError(QStringLiteral("down"));
+            landed = s.ComputerName;
+        });
+        QCOMPARE(landed, QStringLiteral("a"));
+    }
+
     // An abort is not a failed server: it passes through untouched.
     broker.clearFailed();
     QVERIFY_THROWS_EXCEPTION(EAbort, broker.connectThrough([](const BrokerServer &) { ::Abort(); }));

@@ -7,6 +7,7 @@
 // The test kills servers, so it starts two of its own (scripts/pg-servers.sh,
 // watched by this process: a time-out leaves nothing behind) instead of
 // using the shared ones. PostgreSQL only: SQLite has no server to lose.
+#include "OwnPgServers.h"
 #include "TestDatabases.h"
 
 #include "platform/data/AppServer.h"
@@ -18,42 +19,16 @@
 #include "platform/data/ObjectBroker.h"
 #include "platform/data/ServerDatabase.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+
+#include <memory>
 
 #include <csignal>
 
 namespace {
-
-// Runs scripts/pg-servers.sh; a failure fails the test with its output.
-bool runScript(const QStringList &arguments, QString &output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(RVX_PG_SCRIPT)} + arguments);
-    const bool done = p.waitForFinished(120000);
-    output = QString::fromLocal8Bit(p.readAll());
-    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Every process of a server works in its data folder; the server is gone
-// once none is left (a zombie has no folder any more).
-bool serverProcessesLeft(const QString &dataDir)
-{
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids)
-        if (QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == dataDir)
-            return true;
-    return false;
-}
 
 void exec(ServerDatabase *db, const QString &sql)
 {
@@ -98,29 +73,20 @@ private Q_SLOTS:
     void killedServer();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_file;
+    std::unique_ptr<testdb::OwnPgServers> m_own;
     QList<testdb::PgServer> m_servers;
 };
 
 void tst_ServerKill::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_file = m_dir.filePath(QStringLiteral("servers.txt"));
-    QString output;
-    QVERIFY2(runScript({QStringLiteral("start"), m_file, QStringLiteral("2"),
-                        QString::number(QCoreApplication::applicationPid())},
-                       output),
-             qPrintable(output));
-    m_servers = testdb::readServersFile(m_file);
-    QCOMPARE(m_servers.size(), 2);
+    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_SCRIPT), 2);
+    QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
+    m_servers = m_own->servers();
 }
 
 void tst_ServerKill::cleanupTestCase()
 {
-    QString output;
-    if (!m_file.isEmpty())
-        QVERIFY2(runScript({QStringLiteral("stop"), m_file}, output), qPrintable(output));
+    m_own.reset();
 }
 
 void tst_ServerKill::killedServer_data()
@@ -193,8 +159,7 @@ void tst_ServerKill::killedServer()
 
     QElapsedTimer sinceKill;
     sinceKill.start();
-    QCOMPARE(::kill(pid_t(first.pid), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!serverProcessesLeft(first.dataDir), 10000);
+    QVERIFY(m_own->stop(0, SIGKILL));
 
     // The caller hears of it, and nothing is lost on the client.
     try {
@@ -233,9 +198,8 @@ void tst_ServerKill::killedServer()
     QCOMPARE(rowsOn(second, info), changed);
 
     // The killed server, started again, holds none of the lost transaction.
-    QString output;
-    QVERIFY2(runScript({QStringLiteral("restart"), m_file, QStringLiteral("1")}, output), qPrintable(output));
-    m_servers = testdb::readServersFile(m_file);
+    QVERIFY2(m_own->restart(0), qPrintable(m_own->error()));
+    m_servers = m_own->servers();
     QCOMPARE(rowsOn(m_servers[0], info), original);
 }
 

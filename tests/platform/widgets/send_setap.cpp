@@ -2,18 +2,23 @@
 // another process and reads what the launcher would see.
 //   rvx_send_setap --window ID WPARAM   send to one window
 //   rvx_send_setap --class NAME WPARAM  send to every window of that WM_CLASS
+//   rvx_send_setap --class NAME WPARAM --wait MS
+//                                       the same, asking every 5 ms until a
+//                                       window of that class is there
 //   rvx_send_setap --atom NAME          print the message number of a name
 //   rvx_send_setap --class-of ID        print a window's WM_CLASS class
 // Exit status 0 on success, 1 when nothing was sent or found, 2 on bad use.
 #include "platform/widgets/X11.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTextStream>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -49,19 +54,32 @@ int main(int argc, char **argv)
         out << name << Qt::endl;
         return name.isEmpty() ? 1 : 0;
     }
-    if (args.size() != 4)
+    int waitMs = 0;
+    if (args.size() == 6 && args.at(1) == QLatin1String("--class") && args.at(4) == QLatin1String("--wait"))
+        waitMs = args.at(5).toInt();
+    else if (args.size() != 4)
         return 2;
     bool ok = false;
     const quint32 wParam = args.at(3).toUInt(&ok, 0);
     if (!ok)
         return 2;
     QList<quint32> windows;
-    if (args.at(1) == QLatin1String("--window"))
+    if (args.at(1) == QLatin1String("--window")) {
         windows.append(args.at(2).toUInt(nullptr, 0));
-    else if (args.at(1) == QLatin1String("--class"))
+    } else if (args.at(1) == QLatin1String("--class")) {
+        // One process that asks again and again, not a process per try: a
+        // launcher that starts a client of the X server every few
+        // milliseconds loads the server it waits for.
+        QElapsedTimer clock;
+        clock.start();
         windows = x11::findWindowsByClass(args.at(2));
-    else
+        while (windows.isEmpty() && clock.elapsed() < waitMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            windows = x11::findWindowsByClass(args.at(2));
+        }
+    } else {
         return 2;
+    }
     int sent = 0;
     for (quint32 w : windows)
         sent += x11::sendMessage(w, QStringLiteral("WM_SETAP"), wParam) ? 1 : 0;

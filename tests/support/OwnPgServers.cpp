@@ -1,0 +1,83 @@
+#include "OwnPgServers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+namespace testdb {
+
+namespace {
+
+// Every process of a server works in its data folder; the server is gone
+// once none is left (a zombie has no folder any more).
+bool processesLeft(const QString &dataDir)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids)
+        if (QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == dataDir)
+            return true;
+    return false;
+}
+
+} // namespace
+
+OwnPgServers::OwnPgServers(const QString &script, int count) : m_script(script)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    m_file = m_dir.filePath(QStringLiteral("servers.txt"));
+    if (run({QStringLiteral("start"), m_file, QString::number(count),
+             QString::number(QCoreApplication::applicationPid())}))
+        m_servers = readServersFile(m_file);
+    if (ok() && m_servers.size() != count)
+        m_error = QStringLiteral("%1 servers started, %2 asked").arg(m_servers.size()).arg(count);
+}
+
+OwnPgServers::~OwnPgServers()
+{
+    if (!m_servers.isEmpty())
+        run({QStringLiteral("stop"), m_file});
+}
+
+bool OwnPgServers::stop(int index, int signal)
+{
+    const PgServer &server = m_servers.at(index);
+    if (::kill(pid_t(server.pid), signal) != 0)
+        return false;
+    const QDeadlineTimer deadline(20000);
+    while (processesLeft(server.dataDir)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool OwnPgServers::restart(int index)
+{
+    if (!run({QStringLiteral("restart"), m_file, QString::number(index + 1)}))
+        return false;
+    m_servers = readServersFile(m_file);
+    return true;
+}
+
+bool OwnPgServers::run(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{m_script} + arguments);
+    const bool done = p.waitForFinished(120000);
+    if (done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    m_error = QString::fromLocal8Bit(p.readAll());
+    return false;
+}
+
+} // namespace testdb

@@ -1,0 +1,43 @@
+// PostgreSQL servers of one test's own, for tests that stop or kill them:
+// started by scripts/pg-servers.sh (watched by the test process, so a
+// time-out leaves nothing behind) and stopped with the object.
+#pragma once
+
+#include "TestDatabases.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testdb {
+
+class OwnPgServers {
+public:
+    // `script` is the path of pg-servers.sh. Check ok() (and error()) after.
+    OwnPgServers(const QString &script, int count);
+    ~OwnPgServers();
+    OwnPgServers(const OwnPgServers &) = delete;
+    OwnPgServers &operator=(const OwnPgServers &) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    const QList<PgServer> &servers() const { return m_servers; }
+
+    // Sends `signal` to the postmaster of server `index` and waits until
+    // none of its processes is left (SIGKILL: killed; SIGINT: the fast
+    // shutdown, which ends the sessions). False when it does not end.
+    bool stop(int index, int signal);
+    // Starts server `index` again on the same address and data.
+    bool restart(int index);
+
+private:
+    bool run(const QStringList &arguments);
+
+    QString m_script;
+    QTemporaryDir m_dir;
+    QString m_file;
+    QList<PgServer> m_servers;
+    QString m_error;
+};
+
+} // namespace testdb
