@@ -28,7 +28,12 @@ void DataSource::setDataSet(DataSet *dataSet)
     m_dataSet = dataSet;
     if (m_dataSet)
         m_dataSet->addDataSource(this);
+    const DataSetState before = m_state;
     updateState();
+    // From one open dataset to another the state may stay the same; the
+    // links show another dataset's fields and record now all the same.
+    if (m_state == before && m_state != dsInactive)
+        DataEvent(deLayoutChange, nullptr);
 }
 
 void DataSource::setEnabled(bool on)

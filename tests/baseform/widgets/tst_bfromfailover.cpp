@@ -175,6 +175,7 @@ void tst_BFROMFailover::failover()
     QVERIFY2(!error.contains(info.password), "the password is shown in the error");
     QCOMPARE(form->name->text(), QStringLiteral("changed"));
     QVERIFY(core->HasChanges());
+    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存中"));  // an action that raised keeps it
     QCOMPARE(form->panDBMode->text(), QStringLiteral("修改"));
 
     // A server is back: the same OK saves there.
@@ -182,6 +183,8 @@ void tst_BFROMFailover::failover()
     click(tbbOK);
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QVERIFY(!core->HasChanges());
+    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
+    QCOMPARE(form->panDBMode->text(), QStringLiteral("瀏覽"));
     QCOMPARE(server->connectedTo(), servers[first].address());
     testdb::DatabaseInfo there = info;
     there.host = servers[first].host;

@@ -91,6 +91,8 @@ private slots:
     void linksHearInOrder();
     void activeAndEditing_data() { addBackends(); }
     void activeAndEditing();
+    void switchBetweenOpenDataSets_data() { addBackends(); }
+    void switchBetweenOpenDataSets();
     void destroyedWhileNotifying_data() { addBackends(); }
     void destroyedWhileNotifying();
     void updateDataBeforePost_data() { addBackends(); }
@@ -155,6 +157,27 @@ void tst_DataSource::activeAndEditing()
     QVERIFY(link.Active());
     t.data->Insert();
     QVERIFY(link.Editing());
+}
+
+// From one open dataset to another the state stays browse; the links
+// still hear of it, as their fields and record are the other's now.
+void tst_DataSource::switchBetweenOpenDataSets()
+{
+    QFETCH(QString, backend);
+    Fixture t(backend);
+    t.data->Open();
+    ClientDataSet other;
+    other.setProvider(t.provider.get());
+    t.provider->DataRequest(QVariantList{4096, 4097, QStringLiteral("SELECT * FROM item ORDER BY id DESC")});
+    other.Open();
+    LogLink link(QStringLiteral("L"), t.log);
+    link.setDataSource(t.source.get());
+    t.log.clear();
+    t.source->setDataSet(&other);
+    QCOMPARE(t.take(), QStringList{"L changed"});
+    QCOMPARE(link.dataSet(), &other);
+    t.source->setDataSet(t.data.get());
+    QCOMPARE(t.take(), QStringList{"L changed"});
 }
 
 void tst_DataSource::destroyedWhileNotifying()
