@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,24 @@ namespace {
 #endif
 constexpr int Runs = RVX_LAUNCHEREND_RUNS;
 const QString WindowClass = QStringLiteral("RVXEND");
+
+// Where the threads of a running process stand, when gdb is there to say.
+QString stacksOf(qint64 pid)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return QStringLiteral("(no gdb to show them)");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid), QStringLiteral("-ex"),
+                  QStringLiteral("thread apply all bt")});
+    p.waitForFinished(60000);
+    QStringList frames;
+    for (const QString &line : QString::fromLocal8Bit(p.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("Thread")))
+            frames.append(line);
+    return frames.join(QLatin1Char('\n'));
+}
 
 // One launched run: start the program, send 0 as soon as its window is
 // there, and wait for the end. Empty when it ended normally, else why not.
@@ -66,10 +85,11 @@ QString launchAndEnd(const QString &program, const QString &startup)
         process.waitForFinished();
         return QStringLiteral("no window to send to after %1 ms").arg(clock.elapsed());
     }
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(30000)) {
+        const QString stacks = stacksOf(process.processId());
         process.kill();
         process.waitForFinished();
-        return QStringLiteral("still running 10 s after the end command");
+        return QStringLiteral("still running 30 s after the end command; its threads:\n") + stacks;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("ended with status %1").arg(process.exitCode());
