@@ -11,10 +11,6 @@
 namespace sqlerrors {
 
 namespace {
-bool isPostgres(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
 
 int base36(QChar c)
 {

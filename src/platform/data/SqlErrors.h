@@ -12,6 +12,12 @@ class ServerDatabase;
 
 namespace sqlerrors {
 
+// The database is PostgreSQL (else SQLite).
+inline bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
 // Not open after the failure; for PostgreSQL also SQLSTATE class 08
 // (connection exception) and class 57 (operator intervention: the server
 // shut down or crashed), except 57014 (a cancelled statement, after which

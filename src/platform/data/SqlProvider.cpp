@@ -20,11 +20,7 @@ namespace {
 
 using sqlvalues::fromDatabase;
 using sqlvalues::toDatabase;
-
-bool isPostgres(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
+using sqlerrors::isPostgres;
 
 int sizeIn(const QString &type)
 {
