@@ -10,13 +10,13 @@ enum Need { Optional, Required };
 Design masked(const char *name, int tab, const QString &caption, const char *mask, int maxLength,
               Need need = Optional, bool visible = true)
 {
-    return Design{QString::fromLatin1(name), FieldKind::MaskedEdit, tab, caption, QString::fromLatin1(mask),
+    return Design{QString::fromLatin1(name), HeaderKind::MaskedEdit, tab, caption, QString::fromLatin1(mask),
                   maxLength, need == Required, need == Required ? clAqua : clWindow, visible};
 }
 
 Design codeDesign(const char *name, int tab, const QString &caption)
 {
-    return Design{QString::fromLatin1(name), FieldKind::CodeBox, tab, caption, QString(), -1, false, clAqua, true};
+    return Design{QString::fromLatin1(name), HeaderKind::CodeBox, tab, caption, QString(), -1, false, clAqua, true};
 }
 
 } // namespace

@@ -11,14 +11,14 @@
 #include <QObject>
 #include <QStringList>
 
-enum class FieldKind { MaskedEdit, CodeBox };
+enum class HeaderKind { MaskedEdit, CodeBox };
 
 class HeaderField : public QObject {
     Q_OBJECT
 public:
     struct Design {
         QString name;            // component name, also the name in the data file
-        FieldKind kind = FieldKind::MaskedEdit;
+        HeaderKind kind = HeaderKind::MaskedEdit;
         int tabOrder = 0;        // also the index of its header line in the file
         QString caption;         // label caption shown beside the field
         QString mask;            // edit mask text, "" for none
@@ -31,7 +31,7 @@ public:
     explicit HeaderField(Design design, QObject *parent = nullptr);
 
     const QString &name() const { return m_design.name; }
-    FieldKind kind() const { return m_design.kind; }
+    HeaderKind kind() const { return m_design.kind; }
     int tabOrder() const { return m_design.tabOrder; }
     const QString &caption() const { return m_design.caption; }
     int maxLength() const { return m_design.maxLength; }

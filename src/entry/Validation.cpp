@@ -131,7 +131,7 @@ QString lineEndMessage(const QString &label)
 std::optional<Fault> check(const EntryModel &form)
 {
     for (const HeaderField *f : form.fields()) {
-        if (f->kind() == FieldKind::MaskedEdit && f->required() && f->value().isEmpty())
+        if (f->kind() == HeaderKind::MaskedEdit && f->required() && f->value().isEmpty())
             return Fault{headerMissingMessage(), f->name()};
     }
 

@@ -33,7 +33,7 @@ void tst_EntryModel::headerFields()
         QCOMPARE(f->name(), names.at(i));
         QCOMPARE(f->tabOrder(), int(i));  // component order is the tab order; every position below 17 once
         QVERIFY(f->tabOrder() < datafile::kHeaderLineCount);
-        QCOMPARE(f->kind(), i == 0 || i == 14 ? FieldKind::CodeBox : FieldKind::MaskedEdit);
+        QCOMPARE(f->kind(), i == 0 || i == 14 ? HeaderKind::CodeBox : HeaderKind::MaskedEdit);
     }
     QStringList required;
     for (const HeaderField *f : form.fields())

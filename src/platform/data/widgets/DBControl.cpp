@@ -2,8 +2,6 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/widgets/DBComboBox.h"
-#include "platform/data/widgets/DBRadioGroup.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -50,15 +48,9 @@ void DBControl::FlushToField()
 
 DBControl *DBControl::of(QWidget *widget)
 {
-    if (!widget)
-        return nullptr;
-    if (auto *control = dynamic_cast<DBControl *>(widget))
-        return control;
-    QWidget *parent = widget->parentWidget();
-    if (auto *group = qobject_cast<DBRadioGroup *>(parent))
-        return group;
-    if (auto *combo = qobject_cast<DBComboBox *>(parent); combo && static_cast<QWidget *>(combo->lineEdit()) == widget)
-        return combo;
+    for (QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto *control = dynamic_cast<DBControl *>(w))
+            return control;
     return nullptr;
 }
 

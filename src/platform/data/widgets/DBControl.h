@@ -58,7 +58,8 @@ public:
     void FlushToField();
 
     // The data-aware control that a focused widget stands for: the widget
-    // itself, or the radio group whose button it is (or the combo box whose
+    // itself, or the nearest of its parents in its window that is one (the
+    // radio group whose button it is, the combo box or the code box whose
     // edit part it is); nullptr for any other widget.
     static DBControl *of(QWidget *widget);
     // of(focused)->FlushToField() when there is one; returns whether there was.

@@ -27,6 +27,31 @@ void DBGrid::init()
     connect(m_model, &DBGridModel::currentRowChanged, this, &DBGrid::followDataSet);
 }
 
+void DBGrid::setColumnTitle(const QString &fieldName, const QString &title)
+{
+    m_model->setTitle(fieldName, title);
+}
+
+void DBGrid::setColumnVisible(const QString &fieldName, bool visible)
+{
+    m_model->setColumnVisible(fieldName, visible);
+}
+
+bool DBGrid::Editing() const
+{
+    return m_model->Editing();
+}
+
+void DBGrid::setEditing(bool on)
+{
+    m_model->setEditing(on);
+    // No edit on a click of the selected cell: its delayed trigger would
+    // swallow the keys typed right after the click.
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
 ::DataSource *DBGrid::dataSource() const
 {
     return m_model->dataSource();

@@ -1,7 +1,10 @@
 // The data-aware grid: a table view over the records of a data source's
-// dataset (DBGridModel), one line per record, the fields as columns. It
-// shows; it does not edit (the record is edited in the data-aware controls
-// beside it). The grid's current line is the dataset's current record,
+// dataset (DBGridModel), one line per record, the fields as columns, with
+// the titles and hidden columns set by field name. It shows; with Editing
+// on it also edits: a key typed or a double click on a cell of a field that
+// can be modified opens the cell, and what is entered goes to the field
+// (the record posted by the next move, as with any data-aware control).
+// The grid's current line is the dataset's current record,
 // both ways: a move of the cursor moves the line, and a line the user
 // picks (click, arrow keys) becomes the current record, posting a pending
 // edit first as every move does; a move that fails puts the line back and
@@ -22,6 +25,7 @@ class DBGridModel;
 class DBGrid : public QTableView, public Component, public DataPanelGrid {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(bool Editing READ Editing WRITE setEditing)
 public:
     explicit DBGrid(QWidget *parent = nullptr);
     DBGrid(Component *owner, QWidget *parent);
@@ -29,6 +33,11 @@ public:
     ::DataSource *dataSource() const;
     void setDataSource(::DataSource *source);
     DBGridModel *gridModel() const { return m_model; }
+
+    void setColumnTitle(const QString &fieldName, const QString &title);
+    void setColumnVisible(const QString &fieldName, bool visible);
+    bool Editing() const;
+    void setEditing(bool on);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

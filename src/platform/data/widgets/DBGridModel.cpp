@@ -59,9 +59,61 @@ DataSet *DBGridModel::dataSet() const
 Field *DBGridModel::field(int column) const
 {
     const DataSet *data = dataSet();
-    if (!data || !m_link.Active() || column < 0 || column >= m_columns)
+    if (!data || !m_link.Active() || column < 0 || column >= m_columns || column >= m_fieldOf.size())
         return nullptr;
-    return data->Fields().value(column);
+    return data->Fields().value(m_fieldOf.at(column));
+}
+
+QList<int> DBGridModel::visibleFields() const
+{
+    QList<int> shown;
+    const DataSet *data = dataSet();
+    if (!data || !m_link.Active())
+        return shown;
+    for (int i = 0; i < data->fieldCount(); ++i)
+        if (!m_hidden.contains(data->Fields().at(i)->FieldName().toLower()))
+            shown.append(i);
+    return shown;
+}
+
+void DBGridModel::setTitle(const QString &fieldName, const QString &title)
+{
+    if (title.isEmpty())
+        m_titles.remove(fieldName.toLower());
+    else
+        m_titles.insert(fieldName.toLower(), title);
+    if (m_columns > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+QString DBGridModel::title(const QString &fieldName) const
+{
+    return m_titles.value(fieldName.toLower(), fieldName);
+}
+
+void DBGridModel::setColumnVisible(const QString &fieldName, bool visible)
+{
+    if (visible == isColumnVisible(fieldName))
+        return;
+    if (visible)
+        m_hidden.remove(fieldName.toLower());
+    else
+        m_hidden.insert(fieldName.toLower());
+    reset();
+}
+
+bool DBGridModel::isColumnVisible(const QString &fieldName) const
+{
+    return !m_hidden.contains(fieldName.toLower());
+}
+
+void DBGridModel::setEditing(bool on)
+{
+    if (on == m_editing)
+        return;
+    m_editing = on;
+    if (m_rows > 0 && m_columns > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
 }
 
 DBGridModel::Shape DBGridModel::shapeNow() const
@@ -70,7 +122,7 @@ DBGridModel::Shape DBGridModel::shapeNow() const
     const DataSet *data = dataSet();
     if (!data || !m_link.Active())
         return s;
-    s.columns = data->fieldCount();
+    s.columns = int(visibleFields().size());
     s.rows = data->RecordCount();
     s.currentRow = data->RecNo() - 1;
     if (data->State() == dsInsert) {
@@ -101,6 +153,10 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
     if (!f || index.row() < 0 || index.row() >= m_rows)
         return QVariant();
     switch (role) {
+    case Qt::EditRole:
+        if (index.row() == m_currentRow)
+            return f->editText();
+        [[fallthrough]];
     case Qt::DisplayRole:
         if (index.row() == m_currentRow)
             return f->text();  // with what is being edited
@@ -122,13 +178,43 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
         return QVariant();
     if (orientation == Qt::Horizontal) {
         const Field *f = field(section);
-        return f ? f->FieldName() : QVariant();
+        return f ? title(f->FieldName()) : QVariant();
     }
     if (section < 0 || section >= m_rows)
         return QVariant();
     if (section == m_insertRow)
         return QStringLiteral("*");
     return recordIndex(section) + 1;
+}
+
+Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const Field *f = field(index.column());
+    if (m_editing && f && !m_link.ReadOnly() && f->CanModify())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    Field *f = field(index.column());
+    DataSet *data = dataSet();
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !f || !data)
+        return false;
+    try {
+        if (index.row() != m_currentRow)
+            moveTo(index.row());
+        if (index.row() != m_currentRow || (!isEditState(data->State()) && !m_link.Edit()))
+            return false;
+        f->setEditText(value.toString());
+    } catch (const std::exception &e) {
+        // A text the field refuses: the application says why; the cell
+        // keeps what the field holds.
+        Application::handleException(this, e);
+        return false;
+    }
+    return true;
 }
 
 bool DBGridModel::canFetchMore(const QModelIndex &parent) const
@@ -183,6 +269,7 @@ void DBGridModel::reset()
 {
     const Shape s = shapeNow();
     beginResetModel();
+    m_fieldOf = visibleFields();
     m_rows = s.rows;
     m_columns = s.columns;
     m_insertRow = s.insertRow;

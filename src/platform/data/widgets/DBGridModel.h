@@ -1,5 +1,6 @@
 // The records of a data source's dataset as a table model: one column per
-// field (in field order, the field name as header), one row per record the
+// field (in field order, the field name as header, or the title set for
+// it; a field set hidden has none), one row per record the
 // dataset has fetched, plus the new record while one is inserted (at its
 // place). A model of the dataset's own records, not a copy: a cell reads
 // the record's stored value; the current row shows the fields as they
@@ -13,12 +14,22 @@
 //
 // currentRow() is the dataset's current record; currentRowChanged tells
 // when it moved. moveTo() moves the dataset's cursor to a row (posting or
-// cancelling a pending edit first, as any move does). GUI thread only.
+// cancelling a pending edit first, as any move does).
+//
+// With Editing on, a cell of a field that can be modified is editable: a
+// value written to it goes to the field of the current record (the row is
+// made current first), the dataset put into edit by the data source's
+// AutoEdit; the record is posted by the next move or by the form, as with
+// any data-aware control. Titles and hidden columns are kept by field name,
+// so they hold across a close and reopen. GUI thread only.
 #pragma once
 
 #include "platform/data/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
 
 class DataSet;
 class Field;
@@ -35,10 +46,21 @@ public:
     // The field column `column` shows, or nullptr.
     Field *field(int column) const;
 
+    // The header of a field's column (empty: the field name again).
+    void setTitle(const QString &fieldName, const QString &title);
+    QString title(const QString &fieldName) const;
+    // A hidden field has no column.
+    void setColumnVisible(const QString &fieldName, bool visible);
+    bool isColumnVisible(const QString &fieldName) const;
+    bool Editing() const { return m_editing; }
+    void setEditing(bool on);
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
@@ -84,8 +106,14 @@ private:
     void setCurrentRow(int row);
     // The record index of a row other than the insert row.
     int recordIndex(int row) const;
+    // The dataset's indexes of the fields that have a column, in order.
+    QList<int> visibleFields() const;
 
     Link m_link{this};
+    QHash<QString, QString> m_titles;  // by field name in lower case
+    QSet<QString> m_hidden;            // field names in lower case
+    QList<int> m_fieldOf;              // column -> the dataset's field index
+    bool m_editing = false;
     bool m_fetching = false;
     int m_rows = 0;
     int m_columns = 0;

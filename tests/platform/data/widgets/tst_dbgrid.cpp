@@ -64,6 +64,8 @@ class tst_DBGrid : public QObject {
 private slots:
     void fieldsAreColumnsRecordsAreRows_data() { datatest::addBackends(); }
     void fieldsAreColumnsRecordsAreRows();
+    void titlesHiddenColumnsAndEditing_data() { datatest::addBackends(); }
+    void titlesHiddenColumnsAndEditing();
     void fetchesPacketsAsItScrolls_data() { datatest::addBackends(); }
     void fetchesPacketsAsItScrolls();
     void currentLineFollowsTheCursorBothWays_data() { datatest::addBackends(); }
@@ -119,6 +121,65 @@ void tst_DBGrid::fieldsAreColumnsRecordsAreRows()
     form.desk.data->Open();
     QCOMPARE(m->rowCount(), 3);
     QCOMPARE(form.line(), 0);
+}
+
+// Titles and hidden columns by field name, kept across a reopen; with
+// Editing on, typing into a cell edits the current record's field, the
+// next line posts it, a read-only field's cell does not open; off, no cell
+// opens.
+void tst_DBGrid::titlesHiddenColumnsAndEditing()
+{
+    QFETCH(QString, backend);
+    GridForm form(backend, 3, -1);
+    QVERIFY(form.show());
+    DBGridModel *m = form.model();
+    form.grid->setColumnVisible(QStringLiteral("ID"), false);
+    form.grid->setColumnTitle(QStringLiteral("qty"), QStringLiteral("數量"));
+    const auto headers = [m] {
+        QStringList h;
+        for (int c = 0; c < m->columnCount(); ++c)
+            h << m->headerData(c, Qt::Horizontal).toString();
+        return h;
+    };
+    QCOMPARE(headers(), QStringList({"code", "數量"}));
+    QCOMPARE(form.cell(2, 1), QStringLiteral("30"));
+    form.desk.data->Close();
+    form.desk.data->Open();
+    QCOMPARE(headers(), QStringList({"code", "數量"}));
+
+    // Off: a key on a cell opens nothing.
+    QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, {},
+                      form.grid->visualRect(m->index(1, 1)).center());
+    QTRY_COMPARE(form.desk.f("id")->asInteger(), 2);
+    QTest::keyClicks(form.grid, QStringLiteral("5"));
+    QCOMPARE(form.desk.data->State(), dsBrowse);
+
+    form.grid->setEditing(true);
+    QTest::keyClick(form.grid, Qt::Key_5);  // opens the cell with the key
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != form.grid);
+    QTest::keyClick(editor, Qt::Key_5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(form.desk.data->State(), dsEdit);
+    QCOMPARE(form.desk.f("qty")->asInteger(), 55);
+    QCOMPARE(form.cell(1, 1), QStringLiteral("55"));
+    QCOMPARE(QApplication::focusWidget(), form.grid);
+    QTest::keyClick(form.grid, Qt::Key_Down);  // the next line posts it
+    QTRY_COMPARE(form.desk.data->State(), dsBrowse);
+    QCOMPARE(form.desk.f("id")->asInteger(), 3);
+    form.desk.data->Prior();
+    QCOMPARE(form.desk.f("qty")->asInteger(), 55);
+
+    // A text the field refuses goes to the application; the cell keeps its value.
+    ErrorLog errors;
+    QVERIFY(!m->setData(m->index(1, 1), QStringLiteral("many")));
+    QCOMPARE(errors.take().size(), 1);
+    QCOMPARE(form.desk.f("qty")->asInteger(), 55);
+    form.desk.data->Cancel();
+
+    form.desk.f("code")->setReadOnly(true);
+    QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
 }
 
 void tst_DBGrid::fetchesPacketsAsItScrolls()
