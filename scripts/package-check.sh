@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, installs it with
 # apt as a user would, and checks the installed programs: rvxtool checks the
-# worked example, the desktop entry names a program on the PATH, and that
+# worked example, each desktop entry names a program on the PATH, and that
 # program, started as its Exec line says, shows its window.
 #   package-check.sh [BUILD_DIR]     (default: build; needs root or sudo)
 set -euo pipefail
@@ -48,4 +48,18 @@ out=$(timeout 180 sh cmake/xvfb-test.sh "${run[@]}" USER01 PW 王小明 D1 "" RV
 log="$work/.local/share/Zantor/Action.Log"
 grep -q "rvx3401" "$log"
 echo "installed rvx3401, launched: start entry in $log"
+
+# The register, from its menu entry, on a fresh machine: its window shows on
+# the embedded database, which it creates in the user's data folder.
+entry=/usr/share/applications/rvx3402.desktop
+desktop-file-validate "$entry"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+command -v "${exec_line%% *}" >/dev/null
+run=(env HOME="$work" QT_QPA_PLATFORM=xcb RVX_EXIT_AFTER_SHOW=1 $exec_line)
+[ "$(id -u)" -ne 0 ] || run=(runuser -u nobody -- "${run[@]}")
+out=$(timeout 180 sh cmake/xvfb-test.sh "${run[@]}")
+[[ "$out" == *shown* ]]
+db="$work/.local/share/Zantor/RVX3402/register.sqlite"
+[ -s "$db" ]
+echo "installed rvx3402: $out, embedded database $db"
 echo "package check passed"

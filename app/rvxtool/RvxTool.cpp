@@ -2,6 +2,7 @@
 
 #include "FileCheck.h"
 #include "FileDump.h"
+#include "RegisterCommands.h"
 
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
@@ -17,15 +18,18 @@ namespace {
 // Raised for a usage error, unreadable input or a write error: exit 2.
 RVX_DECLARE_EXCEPTION(EToolError, Exception)
 
-const char *const kUsage =
-    "usage: rvxtool dump FILE\n"
-    "       rvxtool write JSON OUT\n"
-    "       rvxtool check FILE...\n";
+QString usage()
+{
+    return QStringLiteral("usage: rvxtool dump FILE\n"
+                          "       rvxtool write JSON OUT\n"
+                          "       rvxtool check FILE...\n")
+           + QString::fromUtf8(kRegisterUsage);
+}
 
 Result dump(const QStringList &args)
 {
     if (args.size() != 1)
-        throw EToolError(QString::fromLatin1(kUsage));
+        throw EToolError(usage());
     const QString &path = args.at(0);
     Dump dump;
     try {
@@ -106,7 +110,7 @@ void fillForm(EntryModel &form, const QJsonObject &root)
 Result write(const QStringList &args)
 {
     if (args.size() != 2)
-        throw EToolError(QString::fromLatin1(kUsage));
+        throw EToolError(usage());
     QByteArray input;
     try {
         input = datafile::readFile(args.at(0));
@@ -135,7 +139,7 @@ Result write(const QStringList &args)
 Result check(const QStringList &args)
 {
     if (args.isEmpty())
-        throw EToolError(QString::fromLatin1(kUsage));
+        throw EToolError(usage());
     Result result;
     for (const QString &path : args) {
         // A file that cannot be read or is not CP950 text gets no verdict.
@@ -162,18 +166,20 @@ Result check(const QStringList &args)
 
 } // namespace
 
-Result run(const QStringList &args)
+Result run(const QStringList &args, const Progress &progress)
 {
     try {
         const QString command = args.value(0);
         const QStringList rest = args.mid(1);
+        if (isRegisterCommand(command))
+            return runRegisterCommand(command, rest, progress);
         if (command == QLatin1String("dump"))
             return dump(rest);
         if (command == QLatin1String("write"))
             return write(rest);
         if (command == QLatin1String("check"))
             return check(rest);
-        throw EToolError(QString::fromLatin1(kUsage));
+        throw EToolError(usage());
     } catch (const Exception &e) {
         QByteArray message = e.message().toUtf8();
         if (!message.endsWith('\n'))

@@ -2,11 +2,15 @@
 //   dump FILE            the form read from FILE as one JSON object
 //   write JSON OUT       a form built from JSON, written to OUT as the writer does
 //   check FILE...        the save command's validation on each loaded file
+//   register, export, find, init, user: the application register
+//                        (RegisterCommands.h)
 // Text on the streams is UTF-8; files are CP950.
 #pragma once
 
 #include <QByteArray>
 #include <QStringList>
+
+#include <functional>
 
 namespace rvxtool {
 
@@ -16,7 +20,10 @@ struct Result {
     QByteArray err;  // stderr
 };
 
+// Hears how far a long command is: `done` of `total`, the item at hand.
+using Progress = std::function<void(int done, int total, const QString &item)>;
+
 // `args` without the program name.
-Result run(const QStringList &args);
+Result run(const QStringList &args, const Progress &progress = {});
 
 } // namespace rvxtool

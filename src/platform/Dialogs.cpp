@@ -10,6 +10,7 @@ struct State {
     Presenter *presenter = nullptr;
     std::function<Answer(const Shown &)> script;
     std::function<std::optional<QString>(const FileRequest &)> fileScript;
+    std::function<std::optional<QStringList>(const FileRequest &)> filesScript;
     QList<Shown> shown;
 };
 
@@ -76,6 +77,29 @@ std::optional<QString> chooseFile(const FileRequest &request)
     return std::nullopt;
 }
 
+std::optional<QStringList> Presenter::chooseFiles(const FileRequest &request)
+{
+    const std::optional<QString> one = chooseFile(request);
+    return one ? std::optional<QStringList>(QStringList{*one}) : std::nullopt;
+}
+
+std::optional<QStringList> chooseFiles(const FileRequest &request)
+{
+    State &s = state();
+    std::optional<QStringList> files;
+    if (s.filesScript) {
+        files = s.filesScript(request);
+    } else if (s.fileScript) {
+        if (const std::optional<QString> one = s.fileScript(request))
+            files = QStringList{*one};
+    } else if (s.presenter) {
+        files = s.presenter->chooseFiles(request);
+    }
+    if (files && files->isEmpty())
+        return std::nullopt;
+    return files;
+}
+
 void setScript(std::function<Answer(const Shown &)> script)
 {
     state().script = std::move(script);
@@ -84,6 +108,11 @@ void setScript(std::function<Answer(const Shown &)> script)
 void setFileScript(std::function<std::optional<QString>(const FileRequest &)> script)
 {
     state().fileScript = std::move(script);
+}
+
+void setFilesScript(std::function<std::optional<QStringList>(const FileRequest &)> script)
+{
+    state().filesScript = std::move(script);
 }
 
 const QList<Shown> &history()

@@ -11,6 +11,7 @@
 #include <QFlags>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -53,6 +54,8 @@ public:
     virtual ~Presenter() = default;
     virtual Answer showBox(const Shown &box) = 0;
     virtual std::optional<QString> chooseFile(const FileRequest &request) = 0;
+    // One or more existing files to open; by default the one chooseFile gives.
+    virtual std::optional<QStringList> chooseFiles(const FileRequest &request);
 };
 
 // Installs the presenter (not owned; nullptr removes it). Without one a box
@@ -68,6 +71,9 @@ Answer show(Kind kind, const QString &text, Buttons buttons = Ok);
 void plain(const QString &text);
 // A chosen file name, or nothing when the user cancelled.
 std::optional<QString> chooseFile(const FileRequest &request);
+// One or more existing files chosen to open (never an empty list), or
+// nothing when the user cancelled.
+std::optional<QStringList> chooseFiles(const FileRequest &request);
 
 // The answer of a box closed without a button: Cancel, else No, else Ok.
 Answer escapeAnswer(Buttons buttons);
@@ -79,6 +85,8 @@ QString applicationTitle();
 // to history().
 void setScript(std::function<Answer(const Shown &)> script);
 void setFileScript(std::function<std::optional<QString>(const FileRequest &)> script);
+// chooseFiles' answers; without one, chooseFiles takes the file script's one file.
+void setFilesScript(std::function<std::optional<QStringList>(const FileRequest &)> script);
 const QList<Shown> &history();
 void clearHistory();
 

@@ -111,6 +111,27 @@ constexpr std::array entries{
     // The message and its code on two lines, split by a lone CR.
     Entry{Msg::RefusedOther, "錯誤訊息：%1\r錯誤代號：%2"},
 
+    Entry{Msg::RegisterNoTables, "資料庫「%1」尚未建立申請案件資料表，請先執行：rvxtool init --db %2"},
+    Entry{Msg::RegisterCannotOpen, "無法開啟資料庫「%1」：%2"},
+    Entry{Msg::RegisterBadAddress, "資料庫位址「%1」無法使用：%2"},
+    Entry{Msg::RegisterUnknownScheme, "只接受資料庫檔案路徑或 postgresql:// 位址"},
+    Entry{Msg::RegisterNoDatabaseName, "未指定資料庫名稱"},
+    Entry{Msg::RegisterBadPort, "連接埠號碼不正確"},
+    Entry{Msg::RegisterCannotCreateFolder, "無法建立資料夾「%1」"},
+    Entry{Msg::RegisterNoNewKey, "無法取得新的申請案件編號"},
+    Entry{Msg::RegisterUnsavedItems, "明細資料尚未儲存,請先存檔或取消"},
+    Entry{Msg::RegisterUnsavedChanges, "資料尚未儲存,請先存檔或取消"},
+    Entry{Msg::RegisterNoApplication, "請先選擇或新增申請案件"},
+    Entry{Msg::RegisterNoSuchApplication, "查無申請案件 %1"},
+    Entry{Msg::RegisterNotSearchable, "沒有可查詢的欄位「%1」"},
+    Entry{Msg::RegisterBadRights, "權限「%1」不正確，請用 add、modify、delete、query 以逗號分隔，或 none"},
+    Entry{Msg::RegisterNoQueryRight, "你沒有查詢資料集權限，請洽系統管理員！"},
+
+    Entry{Msg::RegisterRunning, "資料登錄中"},
+    Entry{Msg::RegisterSummary, "資料登錄完成,登錄 %1 件,未登錄 %2 件"},
+    Entry{Msg::RegisterRefusedFile, "%1：%2"},
+    Entry{Msg::RegisterNothingToWrite, "目前無申請案件資料,無法存入磁碟片!"},
+
     Entry{Msg::MingFace, "細明體"},
     Entry{Msg::NewMingFace, "新細明體"},
 

@@ -112,6 +112,27 @@ enum class Msg {
     RefusedDuplicateOnInsert, // 9729
     RefusedDuplicateOnUpdate, // 9996
     RefusedOther,             // any other code: message, code
+    // The application register (RVX3402) and its database.
+    RegisterNoTables,         // database, --db text
+    RegisterCannotOpen,       // database, reason
+    RegisterBadAddress,       // the --db text, reason
+    RegisterUnknownScheme,
+    RegisterNoDatabaseName,
+    RegisterBadPort,
+    RegisterCannotCreateFolder, // folder
+    RegisterNoNewKey,
+    RegisterUnsavedItems,
+    RegisterUnsavedChanges,
+    RegisterNoApplication,
+    RegisterNoSuchApplication,  // key
+    RegisterNotSearchable,      // field name
+    RegisterBadRights,          // the rights as given
+    RegisterNoQueryRight,
+    // The register's window: registering files and writing one back.
+    RegisterRunning,
+    RegisterSummary,            // registered, refused
+    RegisterRefusedFile,        // file name, reason
+    RegisterNothingToWrite,
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,

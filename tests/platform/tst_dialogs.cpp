@@ -1,6 +1,7 @@
 // Asking the user without a window: what a box without a presenter
-// answers, who answers when (script before presenter), and the record of
-// what was asked.
+// answers, who answers when (script before presenter), the record of
+// what was asked, and choosing several files where a presenter or a
+// script knows only one.
 #include "platform/Dialogs.h"
 
 #include <QTest>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void withoutPresenterBoxIsClosed_data();
     void withoutPresenterBoxIsClosed();
     void scriptAnswersBeforePresenter();
+    void chooseFilesTakesOneWhereOnlyOneIsKnown();
 };
 
 void tst_Dialogs::init()
@@ -49,6 +51,7 @@ void tst_Dialogs::cleanup()
     dialogs::setPresenter(nullptr);
     dialogs::setScript(nullptr);
     dialogs::setFileScript(nullptr);
+    dialogs::setFilesScript(nullptr);
 }
 
 void tst_Dialogs::withoutPresenterBoxIsClosed_data()
@@ -103,6 +106,31 @@ void tst_Dialogs::scriptAnswersBeforePresenter()
     QCOMPARE(dialogs::history().at(0).kind, dialogs::Kind::Plain);
     QCOMPARE(dialogs::history().at(1).text, QStringLiteral("q"));
     QCOMPARE(dialogs::history().at(2).kind, dialogs::Kind::Information);
+}
+
+// A presenter without a list of its own, and the one-file script, give
+// one file; the files script gives its list, and an empty list is a
+// cancel, so a caller never gets "chosen, but nothing".
+void tst_Dialogs::chooseFilesTakesOneWhereOnlyOneIsKnown()
+{
+    const dialogs::FileRequest request;
+    QCOMPARE(dialogs::chooseFiles(request), std::nullopt);
+
+    FixedPresenter presenter;
+    dialogs::setPresenter(&presenter);
+    QCOMPARE(dialogs::chooseFiles(request), std::optional<QStringList>(QStringList{QStringLiteral("/chosen.RVX")}));
+    presenter.file.reset();
+    QCOMPARE(dialogs::chooseFiles(request), std::nullopt);
+
+    dialogs::setFileScript([](const dialogs::FileRequest &) { return std::optional<QString>(QStringLiteral("/a.RVX")); });
+    QCOMPARE(dialogs::chooseFiles(request), std::optional<QStringList>(QStringList{QStringLiteral("/a.RVX")}));
+    dialogs::setFilesScript([](const dialogs::FileRequest &) {
+        return std::optional<QStringList>(QStringList{QStringLiteral("/a.RVX"), QStringLiteral("/b.RVX")});
+    });
+    QCOMPARE(dialogs::chooseFiles(request)->size(), 2);
+    dialogs::setFilesScript([](const dialogs::FileRequest &) { return std::optional<QStringList>(QStringList()); });
+    QCOMPARE(dialogs::chooseFiles(request), std::nullopt);
+    QCOMPARE(presenter.got.size(), 2);  // asked only while no script answered
 }
 
 QTEST_GUILESS_MAIN(tst_Dialogs)

@@ -168,4 +168,18 @@ std::optional<QString> WidgetPresenter::chooseFile(const FileRequest &request)
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QStringList> WidgetPresenter::chooseFiles(const FileRequest &request)
+{
+    QFileDialog dialog(ownerWindow(), request.title, request.directory, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    fitColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles();
+}
+
 } // namespace dialogs

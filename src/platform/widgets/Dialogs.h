@@ -15,6 +15,7 @@ class WidgetPresenter : public Presenter {
 public:
     Answer showBox(const Shown &box) override;
     std::optional<QString> chooseFile(const FileRequest &request) override;
+    std::optional<QStringList> chooseFiles(const FileRequest &request) override;
 };
 
 } // namespace dialogs

@@ -1,0 +1,39 @@
+// The application register's start-up (unit RVX3402): the modules'
+// initialisation, the data module, the register form as the main window
+// (its creation runs the server set-up, which re-points the module's
+// connection at the broker when QVDACFG.ini lists servers), the database
+// and the user's rights, the event loop until the form closes, then the
+// form's and the module's destruction.
+//
+// The database: the environment variable RVX3402_DB when it is set and not
+// empty (what rvxtool's --db takes: an SQLite file or a postgresql:// URI);
+// otherwise the shared PostgreSQL database through the broker when
+// QVDACFG.ini lists servers; otherwise the embedded SQLite file in the
+// user's data folder, created with its tables on first start.
+// The user whose rights apply: parameter 1 when the launcher started the
+// program (six or more parameters) and gave one, else the login name.
+#pragma once
+
+#include <QString>
+
+class TRVX3402FM;
+
+namespace rvx3402 {
+
+// The environment variable that names the database.
+inline constexpr const char *DatabaseVariable = "RVX3402_DB";
+
+// The --db-like text of the database the program opens ("" for the
+// embedded default) and whether the form's server set-up made a broker.
+QString databaseText();
+bool brokerCreated(const TRVX3402FM &form);
+// The user whose rights apply.
+QString rightsUser(const TRVX3402FM &form);
+
+} // namespace rvx3402
+
+// Runs the program; returns its exit code (1 when the database cannot be
+// opened: its message was shown). With RVX_EXIT_AFTER_SHOW set, as
+// rvx3401: "shown" on standard output once the window has been painted,
+// then the window closes.
+int RunRegisterProgram(int &argc, char **argv);

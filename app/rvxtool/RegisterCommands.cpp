@@ -1,0 +1,177 @@
+#include "RegisterCommands.h"
+
+#include "register/RVX3402DM.h"
+#include "register/RegisterUsers.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace rvxtool {
+
+const char *const kRegisterUsage =
+    "       rvxtool register [--db DB] FILE...\n"
+    "       rvxtool export [--db DB] KEY OUT\n"
+    "       rvxtool find [--db DB] FIELD=TEXT...\n"
+    "       rvxtool init [--db DB]\n"
+    "       rvxtool user [--db DB] LOGIN [RIGHTS]\n"
+    "DB: an SQLite file or postgresql://host[:port]/dbname?user=NAME\n"
+    "RIGHTS: add,modify,delete,query (any of them), all or none\n";
+
+namespace {
+
+// A usage error: exit 2 with the usage text.
+struct UsageError {
+    QString message;
+};
+
+struct Arguments {
+    QString db;
+    QStringList positional;
+};
+
+Arguments parse(const QStringList &args)
+{
+    Arguments a;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--db")) {
+            if (++i >= args.size())
+                throw UsageError{QStringLiteral("--db needs a database")};
+            a.db = args.at(i);
+        } else if (arg.startsWith(QLatin1String("--db="))) {
+            a.db = arg.mid(5);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("unknown option %1").arg(arg)};
+        } else {
+            a.positional.append(arg);
+        }
+    }
+    return a;
+}
+
+QByteArray line(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    QString one = text;
+    one.replace(breaks, QStringLiteral(" "));
+    return one.toUtf8() + '\n';
+}
+
+// The data module on the database, with the rights of the one who runs the tool.
+std::unique_ptr<RVX3402DM> open(const QString &db)
+{
+    auto dm = std::make_unique<RVX3402DM>();
+    dm->OpenDatabase(DatabaseTarget::parse(db));
+    dm->LoadUser(loginName());
+    return dm;
+}
+
+Result registerFiles(const Arguments &a,
+                     const std::function<void(int, int, const QString &)> &progress)
+{
+    if (a.positional.isEmpty())
+        throw UsageError{QStringLiteral("register needs at least one FILE")};
+    const auto dm = open(a.db);
+    Result result;
+    for (const RVX3402DM::RegisterResult &r : dm->RegisterFiles(a.positional, progress)) {
+        if (r.key > 0) {
+            result.out += line(r.path + QStringLiteral(": registered ") + QString::number(r.key));
+        } else {
+            result.out += line(r.path + QStringLiteral(": ") + r.reason);
+            result.exitCode = 1;
+        }
+    }
+    return result;
+}
+
+Result exportOne(const Arguments &a)
+{
+    if (a.positional.size() != 2)
+        throw UsageError{QStringLiteral("export needs KEY and OUT")};
+    bool ok = false;
+    const qint64 key = a.positional.at(0).toLongLong(&ok);
+    if (!ok || key <= 0)
+        throw UsageError{QStringLiteral("KEY must be a whole number above 0: %1").arg(a.positional.at(0))};
+    const auto dm = open(a.db);
+    try {
+        dm->ExportApplication(key, a.positional.at(1));
+    } catch (const ENoSuchApplication &e) {
+        return {1, {}, "rvxtool: " + line(e.message())};
+    } catch (const ERegisterRefused &e) {
+        return {1, {}, "rvxtool: " + line(e.message())};
+    }
+    return {};
+}
+
+Result find(const Arguments &a)
+{
+    QList<RVX3402DM::Condition> conditions;
+    for (const QString &arg : a.positional) {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError{QStringLiteral("a condition is FIELD=TEXT: %1").arg(arg)};
+        conditions.append({arg.left(eq), arg.mid(eq + 1)});
+    }
+    const auto dm = open(a.db);
+    Result result;
+    for (qint64 key : dm->Find(conditions))
+        result.out += QByteArray::number(key) + '\n';
+    return result;
+}
+
+Result init(const Arguments &a)
+{
+    if (!a.positional.isEmpty())
+        throw UsageError{QStringLiteral("init takes no FILE")};
+    const DatabaseTarget target = DatabaseTarget::parse(a.db);
+    RVX3402DM::InitDatabase(target);
+    return {0, line(target.displayText() + QStringLiteral(": ready")), {}};
+}
+
+Result user(const Arguments &a)
+{
+    if (a.positional.isEmpty() || a.positional.size() > 2)
+        throw UsageError{QStringLiteral("user needs LOGIN and may take RIGHTS")};
+    const QString &login = a.positional.at(0);
+    const auto dm = open(a.db);
+    QStringList logins{login};
+    if (a.positional.size() == 2)
+        logins = dm->SetUserRights(login, regusers::parseRights(a.positional.at(1)));
+    Result result;
+    for (const QString &l : logins)
+        result.out += line(l + QStringLiteral(": ") + regusers::rightsText(dm->RightsOf(l)));
+    return result;
+}
+
+} // namespace
+
+bool isRegisterCommand(const QString &command)
+{
+    static const QStringList commands = {QStringLiteral("register"), QStringLiteral("export"), QStringLiteral("find"),
+                                         QStringLiteral("init"), QStringLiteral("user")};
+    return commands.contains(command);
+}
+
+Result runRegisterCommand(const QString &command, const QStringList &args,
+                          const std::function<void(int, int, const QString &)> &progress)
+{
+    try {
+        const Arguments a = parse(args);
+        if (command == QLatin1String("register"))
+            return registerFiles(a, progress);
+        if (command == QLatin1String("export"))
+            return exportOne(a);
+        if (command == QLatin1String("find"))
+            return find(a);
+        if (command == QLatin1String("init"))
+            return init(a);
+        return user(a);
+    } catch (const UsageError &e) {
+        return {2, {}, "rvxtool: " + line(e.message) + "usage: " + QByteArray(kRegisterUsage).trimmed() + '\n'};
+    } catch (const Exception &e) {
+        // The database cannot be opened or used, a condition the register cannot take.
+        return {2, {}, "rvxtool: " + line(e.message())};
+    }
+}
+
+} // namespace rvxtool

@@ -1,0 +1,30 @@
+// rvxtool's commands on the application register, through its data module
+// (the same cores, checks and query by form as the register window):
+//   register --db DB FILE...    one line per file: "FILE: registered KEY"
+//                               or "FILE: " and why it was refused; exit 0
+//                               when all were registered, 1 when any was not
+//   export --db DB KEY OUT      the application KEY as a data file; exit 1
+//                               when there is no such application
+//   find --db DB FIELD=TEXT...  one KEY per matching application, in key order
+//   init --db DB                creates the register's tables (idempotent)
+//   user --db DB LOGIN [RIGHTS] shows or sets a user's rights
+// Exit 2 for a usage error or a database that cannot be opened. Without
+// --db: the embedded default database. A reason that spans lines is put on
+// one (its line breaks become blanks).
+#pragma once
+
+#include "RvxTool.h"
+
+#include <QStringList>
+
+namespace rvxtool {
+
+// Whether `command` is one of the register's commands.
+bool isRegisterCommand(const QString &command);
+// Runs it; `progress` (may be empty) hears "n/total FILE" while register runs.
+Result runRegisterCommand(const QString &command, const QStringList &args,
+                          const std::function<void(int done, int total, const QString &file)> &progress);
+
+extern const char *const kRegisterUsage;
+
+} // namespace rvxtool

@@ -1,0 +1,251 @@
+// Registering a stack of application data files against its floor, on
+// SQLite and PostgreSQL:
+//
+//   Register/sqlite    RegisterFiles of N files of M items (1,000 x 20 by
+//   Register/postgres  default; as rvxtool register does) into a fresh register database: the
+//                      entry program's reader and save checks, the inserts
+//                      through the two cores, one transaction per file.
+//                      x_floor: against the same rows inserted by prepared
+//                      INSERTs through Qt SQL, one transaction per file,
+//                      from data already in memory (goal <= 2). read_ms: what
+//                      reading and checking the files alone takes (part of
+//                      ours, not of the floor).
+//
+//   bench_register [--files=N] [--items=M] [Google Benchmark options]
+//
+// Both sides write to databases of the same schema (the register's own), in
+// the same folder or on the same throwaway server, with the database's
+// default durability.
+#include "BenchDatabases.h"
+
+#include "register/RVX3402DM.h"
+#include "register/RegisterFile.h"
+#include "register/RegisterSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+int g_files = 1000;
+int g_items = 20;
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("rvx-bench-register.XXXXXX")));
+    return dir;
+}
+
+// N applications of M items, as the entry program writes them.
+struct Stack {
+    QStringList paths;
+    QList<ApplicationData> data;
+};
+
+const Stack &stack()
+{
+    static Stack s = [] {
+        Stack made;
+        const QDir dir(folder().filePath(QStringLiteral("files")));
+        QDir().mkpath(dir.path());
+        for (int f = 0; f < g_files; ++f) {
+            ApplicationData a;
+            a.header = {QStringLiteral("2"), QStringLiteral("AANB9%1").arg(f, 11, 10, QLatin1Char('0')), QString(),
+                        QStringLiteral("1A2B3456789012"), QString(), QStringLiteral("%1").arg(12345678 + f),
+                        QStringLiteral("示範貿易股份有限公司第%1號").arg(f), QStringLiteral("台北市示範路%1號").arg(f),
+                        QStringLiteral("NO.%1 SHIFAN RD. TAIPEI").arg(f), QStringLiteral("02"),
+                        QStringLiteral("12345678"), QStringLiteral("100"), QStringLiteral("02"),
+                        QStringLiteral("12345679"), QStringLiteral("4"), QStringLiteral("US"), QStringLiteral("基隆港")};
+            for (int i = 1; i <= g_items; ++i)
+                a.items.append({QString::number(i), QStringLiteral("BENB89%1").arg(f * 100 + i, 10, 10, QLatin1Char('0')),
+                                QStringLiteral("847130000010"), QStringLiteral("筆記型電腦"), QStringLiteral("14吋"),
+                                QStringLiteral("NB-%1").arg(i), QString::number(10 + i), QStringLiteral("SET"),
+                                i % 3 ? QString() : QStringLiteral("示範牌"), QString::number(25 + i)});
+            const QString path = dir.filePath(QStringLiteral("TW%1.RVX").arg(f, 6, 10, QLatin1Char('0')));
+            regfile::write(a, path);
+            made.paths.append(path);
+            made.data.append(a);
+        }
+        return made;
+    }();
+    return s;
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+// The floor: what RegisterFile stores, by prepared statements.
+void insertByStatements(const QString &connection)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    QStringList columns{regschema::kKey};
+    columns += regschema::headerFields();
+    columns += {regschema::kRegisteredAt, regschema::kSourceFile};
+    QStringList itemColumns{regschema::kKey, regschema::kLineNo};
+    for (const regschema::ItemColumn &c : regschema::itemColumns())
+        itemColumns.append(c.field);
+    const auto marks = [](qsizetype n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); };
+    QSqlQuery app(db), item(db);
+    if (!app.prepare(QStringLiteral("INSERT INTO rvx_application (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks(columns.size())))
+        || !item.prepare(QStringLiteral("INSERT INTO rvx_item (%1) VALUES (%2)").arg(itemColumns.join(QLatin1Char(',')), marks(itemColumns.size()))))
+        fail(app.lastError().text() + item.lastError().text());
+    const auto value = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    const Stack &s = stack();
+    for (qsizetype f = 0; f < s.data.size(); ++f) {
+        const ApplicationData &a = s.data.at(f);
+        if (!db.transaction())
+            fail(db.lastError().text());
+        int at = 0;
+        app.bindValue(at++, int(f + 1));
+        for (const QString &h : a.header)
+            app.bindValue(at++, value(h));
+        app.bindValue(at++, QStringLiteral("2024-01-01 10:00:00"));
+        app.bindValue(at++, QFileInfo(s.paths.at(f)).fileName());
+        if (!app.exec())
+            fail(app.lastError().text());
+        for (int i = 0; i < a.items.size(); ++i) {
+            item.bindValue(0, int(f + 1));
+            item.bindValue(1, i + 1);
+            for (int c = 0; c < 10; ++c)
+                item.bindValue(2 + c, value(a.items.at(i).at(c)));
+            if (!item.exec())
+                fail(item.lastError().text());
+        }
+        if (!db.commit())
+            fail(db.lastError().text());
+    }
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void registerAgainstFloor(benchmark::State &state, bool postgres)
+{
+    const Stack &files = stack();
+    double ours = 0, floor = 0, reading = 0;
+    int run = 0;
+    for (auto _ : state) {
+        ++run;
+        DatabaseTarget mine, theirs;
+        if (postgres) {
+            const benchdb::PgServer &s = benchdb::postgresServer();
+            for (DatabaseTarget *t : {&mine, &theirs}) {
+                t->driver = QStringLiteral("QPSQL");
+                t->host = s.host;
+                t->port = s.port;
+                t->user = s.user;
+                t->password = s.password;
+            }
+            mine.databaseName = QStringLiteral("register_ours_%1").arg(run);
+            theirs.databaseName = QStringLiteral("register_floor_%1").arg(run);
+            benchdb::createPostgresDatabase(mine.databaseName);
+            benchdb::createPostgresDatabase(theirs.databaseName);
+        } else {
+            mine.databaseName = folder().filePath(QStringLiteral("ours_%1.sqlite").arg(run));
+            theirs.databaseName = folder().filePath(QStringLiteral("floor_%1.sqlite").arg(run));
+        }
+        RVX3402DM::InitDatabase(mine);
+        RVX3402DM::InitDatabase(theirs);
+
+        RVX3402DM dm;
+        dm.OpenDatabase(mine);
+        dm.LoadUser(QStringLiteral("bench"));
+        QElapsedTimer t;
+        t.start();
+        const QList<RVX3402DM::RegisterResult> results = dm.RegisterFiles(files.paths);
+        const double mineSeconds = seconds(t);
+        for (const RVX3402DM::RegisterResult &r : results)
+            if (r.key <= 0)
+                fail(r.path + QStringLiteral(": ") + r.reason);
+
+        const QString connection = QStringLiteral("bench_floor_%1").arg(run);
+        benchdb::openQt(connection, mine.driver, theirs.databaseName);
+        t.restart();
+        insertByStatements(connection);
+        floor += seconds(t);
+        QSqlDatabase::database(connection).close();
+        QSqlDatabase::removeDatabase(connection);
+
+        t.restart();
+        for (const QString &path : files.paths)
+            benchmark::DoNotOptimize(regfile::readChecked(path));
+        reading += seconds(t);
+
+        state.SetIterationTime(mineSeconds);
+        ours += mineSeconds;
+    }
+    const double n = double(state.iterations());
+    state.counters["files"] = g_files;
+    state.counters["items"] = g_items;
+    state.counters["floor_ms"] = floor / n * 1e3;
+    state.counters["read_ms"] = reading / n * 1e3;
+    state.counters["x_floor"] = ours / floor;
+}
+
+void BM_RegisterSqlite(benchmark::State &state)
+{
+    registerAgainstFloor(state, false);
+}
+BENCHMARK(BM_RegisterSqlite)->Name("Register/sqlite")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RegisterPostgres(benchmark::State &state)
+{
+    registerAgainstFloor(state, true);
+}
+BENCHMARK(BM_RegisterPostgres)->Name("Register/postgres")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void takeOption(int &argc, char **argv, const char *name, int &value)
+{
+    const size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, n) != 0 || argv[i][n] != '=')
+            continue;
+        value = std::atoi(argv[i] + n + 1);
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    takeOption(argc, argv, "--files", g_files);
+    takeOption(argc, argv, "--items", g_items);
+    if (g_files < 1 || g_items < 1) {
+        std::fprintf(stderr, "bench_register: --files and --items take a count of at least 1\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_register: %s\n", e.what());
+        status = 1;
+    }
+    benchmark::Shutdown();
+    benchdb::stopPostgresServer();
+    return status;
+}

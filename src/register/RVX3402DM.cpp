@@ -1,0 +1,691 @@
+#include "register/RVX3402DM.h"
+
+#include "navigator/NavigatorLogic.h"
+#include "platform/Dialogs.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/ServerDatabase.h"
+#include "register/ApplicationRecord.h"
+#include "register/RegisterSchema.h"
+#include "register/RegisterUsers.h"
+#include "resources/Messages.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kAllApplications = QStringLiteral("SELECT * FROM rvx_application WHERE 1=1 ORDER BY app_key");
+const QString kNoApplications = QStringLiteral("SELECT * FROM rvx_application WHERE 1=0");
+const QString kNoItems = QStringLiteral("SELECT * FROM rvx_item WHERE 1=0");
+const QString kItemOrder = QStringLiteral("ORDER BY line_no");
+
+bool isNumeric(FieldType type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat;
+}
+
+} // namespace
+
+// --- the cores and their queries ------------------------------------------------
+
+// The master core: its HasChanges counts the items' changes too, and its
+// flows hold the detail still until they are over.
+class TApplicationCore : public TZrCore {
+public:
+    explicit TApplicationCore(RVX3402DM *module) : TZrCore(module), m_module(module) {}
+
+    bool HasChanges() override { return TZrCore::HasChanges() || m_module->itemsHoldChanges(); }
+    void TransactSave() override { guarded([this] { TZrCore::TransactSave(); }); }
+    void TransactDelete() override { guarded([this] { TZrCore::TransactDelete(); }); }
+    void TransactCancel() override { guarded([this] { TZrCore::TransactCancel(); }); }
+    void Cancel() override { guarded([this] { TZrCore::Cancel(); }); }
+
+    template <class F>
+    void guarded(F &&flow)
+    {
+        ++m_module->m_busy;
+        try {
+            flow();
+        } catch (...) {
+            --m_module->m_busy;
+            try {
+                m_module->followMaster();
+            } catch (const std::exception &) {
+                // The flow's own error is the one to report.
+            }
+            throw;
+        }
+        --m_module->m_busy;
+        m_module->followMaster();
+    }
+
+private:
+    RVX3402DM *m_module;
+};
+
+namespace {
+
+// The applications: a new one gets its key (and its registration time)
+// when it is first posted, after the rights allowed the post; the master
+// does not move while its items hold unsaved changes.
+class TApplicationQuery : public TZrQuery {
+public:
+    TApplicationQuery(Component *owner, std::function<bool()> itemsChanged, std::function<qint64()> nextKey,
+                      const int *busy)
+        : TZrQuery(owner), m_itemsChanged(std::move(itemsChanged)), m_nextKey(std::move(nextKey)), m_busy(busy)
+    {
+    }
+
+protected:
+    void DoBeforeScroll() override
+    {
+        if (*m_busy == 0 && m_itemsChanged())
+            throw EUnsavedItems(msg(Msg::RegisterUnsavedItems));
+        TZrQuery::DoBeforeScroll();
+    }
+    void DoBeforePost() override
+    {
+        TZrQuery::DoBeforePost();
+        if (State() != dsInsert)
+            return;
+        if (Field *key = FieldByName(regschema::kKey); key->isNull())
+            key->setValue(m_nextKey());
+        if (Field *at = FieldByName(regschema::kRegisteredAt); at->isNull())
+            at->setValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+
+private:
+    std::function<bool()> m_itemsChanged;
+    std::function<qint64()> m_nextKey;
+    const int *m_busy;
+};
+
+// The items: a new one belongs to the master's current application
+// (posted first when it is being entered) and takes the next line number.
+class TItemQuery : public TZrQuery {
+public:
+    TItemQuery(Component *owner, std::function<qint64()> ownerKey, std::function<int()> nextLine,
+               std::function<void()> postOwner)
+        : TZrQuery(owner), m_ownerKey(std::move(ownerKey)), m_nextLine(std::move(nextLine)),
+          m_postOwner(std::move(postOwner))
+    {
+    }
+
+protected:
+    void DoBeforeInsert() override
+    {
+        m_postOwner();
+        if (m_ownerKey() <= 0)
+            throw EUnsavedItems(msg(Msg::RegisterNoApplication));
+        TZrQuery::DoBeforeInsert();
+    }
+    void DoOnNewRecord() override
+    {
+        FieldByName(regschema::kKey)->setValue(m_ownerKey());
+        FieldByName(regschema::kLineNo)->setValue(m_nextLine());
+        TZrQuery::DoOnNewRecord();
+    }
+
+private:
+    std::function<qint64()> m_ownerKey;
+    std::function<int()> m_nextLine;
+    std::function<void()> m_postOwner;
+};
+
+} // namespace
+
+// Keeps coreItem on the items of the master's current application.
+class RVX3402DM::Follower : public DataLink {
+public:
+    explicit Follower(RVX3402DM *module) : m_module(module) {}
+
+protected:
+    void ActiveChanged() override { m_module->followMaster(); }
+    void DataSetChanged() override { m_module->followMaster(); }
+    void EditingChanged() override { m_module->followMaster(); }
+
+private:
+    RVX3402DM *m_module;
+};
+
+// Tells the window that the items' editing or changes moved on: the
+// navigator on the master refreshes its OK and Cancel buttons only when the
+// master's own state changes.
+class RVX3402DM::ItemWatcher : public DataLink {
+public:
+    explicit ItemWatcher(RVX3402DM *module) : m_module(module) {}
+
+protected:
+    void DataSetChanged() override { Q_EMIT m_module->itemsChanged(); }
+    void EditingChanged() override { Q_EMIT m_module->itemsChanged(); }
+    void ActiveChanged() override { Q_EMIT m_module->itemsChanged(); }
+
+private:
+    RVX3402DM *m_module;
+};
+
+// One searchable field's part in query by form: when the template holds a
+// value in the field, its condition from TSQLScript.
+class RVX3402DM::QueryLink {
+public:
+    QueryLink(RVX3402DM *module, TZrCore *core, QString field) : m_module(module), m_field(std::move(field))
+    {
+        link.OnGetQuerySQL = [this](TCoreDataLink *sender, QString &sql) { condition(sender, sql); };
+        link.SetCore(core);
+    }
+
+    TCoreDataLink link;
+
+private:
+    void condition(TCoreDataLink *sender, QString &sql) const
+    {
+        auto *core = static_cast<TZrCore *>(sender->Core());
+        const Field *field = core->dataSet()->FindField(m_field);
+        if (!field || field->isNull())
+            return;
+        TSQLScript script;  // AND, a prefix match (= for a number)
+        sql = script.BuildCondition(m_field, field);
+        // PostgreSQL reads a backslash in a LIKE pattern as an escape; here
+        // it is a character the user typed, as it is on SQLite.
+        if (!sql.isEmpty() && !isNumeric(field->DataType()) && m_module->m_server->DriverName() == QLatin1String("QPSQL"))
+            sql += QStringLiteral(" ESCAPE ''");
+    }
+
+    RVX3402DM *m_module;
+    QString m_field;
+};
+
+RVX3402DM::RVX3402DM(Component *owner) : QObject(nullptr), Component(this, owner)
+{
+    m_server = new TZMIDASConnection(this);
+    m_server->setName(QStringLiteral("RemoteServer"));
+    m_server->addProvider(ProviderName);
+    // Every connect is a new database connection (the broker may pick another server).
+    connect(m_server, &Connection::afterConnect, this, [this] {
+        if (ServerDatabase *db = m_server->database())
+            regschema::prepareConnection(db->database());
+    });
+    connect(m_server, &Connection::beforeDisconnect, this, [this] { m_keys.reset(); });
+
+    m_user = new TCustomUSER(this);
+    m_user->setName(QStringLiteral("USER"));
+    m_user->setTableName(regschema::kUserTable);
+    m_user->setID_FIELD(QStringLiteral("login_name"));
+
+    m_applications = new TApplicationCore(this);
+    m_applications->setName(QStringLiteral("coreApplication"));
+    m_applications->setDataSet(new TApplicationQuery(
+        m_applications, [this] { return itemsHoldChanges(); }, [this] { return nextKey(); }, &m_busy));
+    m_applications->dataSet()->setName(QStringLiteral("qryApplication"));
+
+    m_items = new TZrCore(this);
+    m_items->setName(QStringLiteral("coreItem"));
+    m_items->setDataSet(new TItemQuery(
+        m_items, [this] { return CurrentKey(); }, [this] { return nextLineNo(); }, [this] { postMaster(); }));
+    m_items->dataSet()->setName(QStringLiteral("qryItem"));
+    // An assigned query gets the core's reconcile handler only when asked.
+    for (TZrCore *core : {static_cast<TZrCore *>(m_applications), m_items})
+        core->setOnReconcileError(core->OnReconcileError());
+
+    configureCores();
+    m_follower = std::make_unique<Follower>(this);
+    m_follower->setDataSource(m_applications->dataSource());
+    m_itemWatcher = std::make_unique<ItemWatcher>(this);
+    m_itemWatcher->setDataSource(m_items->dataSource());
+    for (const QString &field : QueryFields())
+        m_queryLinks.append(new QueryLink(this, m_applications, field));
+}
+
+RVX3402DM::~RVX3402DM()
+{
+    Destroying();
+    // The owned components go after this body; nothing may call back into it then.
+    disconnect(m_server, nullptr, this, nullptr);
+    m_keys.reset();
+    m_follower.reset();
+    m_itemWatcher.reset();
+    qDeleteAll(m_queryLinks);
+    m_queryLinks.clear();
+}
+
+TZrCore *RVX3402DM::coreApplication() const
+{
+    return m_applications;
+}
+
+void RVX3402DM::configureCores()
+{
+    for (TZrCore *core : {static_cast<TZrCore *>(m_applications), m_items}) {
+        core->setRemoteServer(m_server);
+        core->setProviderName(ProviderName);
+        core->setUSERMan(m_user);
+    }
+    m_applications->setSQL({kAllApplications});
+    m_items->setSQL({kNoItems});
+    // Every item of an application at once: it is written out whole.
+    m_items->setPacketRecords(-1);
+    m_items->setMaster(m_applications);
+    m_items->setMasterFields(regschema::kKey);
+    m_items->setLinkFields(regschema::kKey);
+    m_items->setOnResyncLink([](QObject *, QString &sql) { sql = kItemOrder; });
+}
+
+// --- the database and the user -----------------------------------------------------
+
+namespace {
+
+void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool createTables)
+{
+    if (!target.isPostgres()) {
+        const QString folder = QFileInfo(target.databaseName).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw EDatabaseTarget(msg(Msg::RegisterCannotCreateFolder).arg(QDir::toNativeSeparators(folder)));
+    }
+    target.configure(server);
+    try {
+        server.Open();
+        const QSqlDatabase db = server.database()->database();
+        // An SQLite file gets its tables on first use; a shared database once, by its set-up command.
+        if (createTables || (!target.isPostgres() && !regschema::exists(db)))
+            regschema::create(db);
+        else if (!regschema::exists(db))
+            throw EDatabaseTarget(msg(Msg::RegisterNoTables).arg(target.displayText(), target.displayText()));
+    } catch (const EDatabaseTarget &) {
+        server.Close();
+        throw;
+    } catch (const Exception &e) {
+        server.Close();
+        throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(target.displayText(), e.message()));
+    }
+}
+
+} // namespace
+
+void RVX3402DM::refuseUnsaved() const
+{
+    if (m_applications->Active() && m_applications->HasChanges())
+        throw EUnsavedItems(msg(Msg::RegisterUnsavedChanges));
+}
+
+void RVX3402DM::OpenDatabase(const DatabaseTarget &target)
+{
+    refuseUnsaved();
+    closeAll();
+    m_databaseText.clear();
+    connectTo(*m_server, target, false);
+    m_databaseText = target.displayText();
+}
+
+void RVX3402DM::InitDatabase(const DatabaseTarget &target)
+{
+    TZMIDASConnection server;
+    server.addProvider(ProviderName);
+    connectTo(server, target, true);
+    server.Close();
+}
+
+void RVX3402DM::closeAll()
+{
+    ++m_busy;
+    m_items->Close();
+    m_applications->Close();
+    m_server->Close();
+    m_syncedKey = -1;
+    --m_busy;
+}
+
+void RVX3402DM::requireOpen() const
+{
+    if (!m_server->Connected())
+        throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(m_databaseText, msg(Msg::DatabaseGone)));
+}
+
+void RVX3402DM::LoadUser(const QString &login)
+{
+    requireOpen();
+    const TUserRights rights = regusers::rightsOf(m_server->database()->database(), login);
+    m_user->setID(login);
+    m_user->Role()->setRights(rights);
+    m_user->RightsChanged();
+}
+
+QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
+{
+    requireOpen();
+    if (m_user->Role()->Rights() != AllUserRights)
+        throw EUserRole(msg(Msg::NoModifyRight));
+    const QSqlDatabase db = m_server->database()->database();
+    QStringList set;
+    const QString me = m_user->ID();
+    if (!me.isEmpty() && me != login && regusers::isEmpty(db)) {
+        regusers::setRights(db, me, AllUserRights);
+        set.append(me);
+    }
+    regusers::setRights(db, login, rights);
+    set.append(login);
+    if (login == me)
+        LoadUser(me);
+    return set;
+}
+
+TUserRights RVX3402DM::RightsOf(const QString &login) const
+{
+    requireOpen();
+    return regusers::rightsOf(m_server->database()->database(), login);
+}
+
+qint64 RVX3402DM::nextKey()
+{
+    requireOpen();
+    if (!m_keys)
+        m_keys = std::make_unique<regschema::KeyCounter>(m_server->database()->database());
+    return m_keys->next();
+}
+
+// --- browsing ----------------------------------------------------------------------
+
+void RVX3402DM::OpenAll()
+{
+    requireOpen();
+    refuseUnsaved();
+    m_applications->Close();
+    m_applications->setSQL({kAllApplications});
+    m_applications->Open();
+}
+
+QString RVX3402DM::QueryOrder()
+{
+    return QStringLiteral("ORDER BY app_key");
+}
+
+qint64 RVX3402DM::CurrentKey() const
+{
+    TZrQuery *q = m_applications->dataSet();
+    if (!q->Active() || q->IsEmpty())
+        return 0;
+    const Field *key = q->FindField(regschema::kKey);
+    return key && !key->isNull() ? key->asLargeInt() : 0;
+}
+
+bool RVX3402DM::itemsHoldChanges() const
+{
+    return m_items->HasChanges();
+}
+
+int RVX3402DM::nextLineNo()
+{
+    if (m_lineHint > 0)
+        return m_lineHint++;  // the register numbers the file's items itself
+    TZrQuery *q = m_items->dataSet();
+    const Field *line = q->FieldByName(regschema::kLineNo);
+    int last = 0;
+    for (int i = 0; i < q->RecordCount(); ++i)
+        last = qMax(last, q->RecordFieldValue(i, line).toInt());
+    return last + 1;
+}
+
+// An item is added to an application being entered: the application is
+// posted first (into the change log), so that it has its key.
+void RVX3402DM::postMaster()
+{
+    if (!isEditState(m_applications->State()))
+        return;
+    ++m_busy;
+    try {
+        m_applications->PostRecord();
+    } catch (...) {
+        --m_busy;
+        throw;
+    }
+    --m_busy;
+    // The detail was emptied for the new application and stays so.
+    m_syncedKey = CurrentKey();
+}
+
+// The detail shows the items of the master's current application: none
+// for a new one that is not posted yet, an empty master or a query
+// template; nothing while the master is closed. Never while a flow runs
+// (it follows once the flow is over) nor while the items hold changes.
+void RVX3402DM::followMaster()
+{
+    if (m_busy > 0 || isDestroying() || m_items->HasChanges())
+        return;
+    TZrQuery *master = m_applications->dataSet();
+    if (!master->Active()) {
+        if (m_items->Active()) {
+            ++m_busy;
+            m_items->Close();
+            --m_busy;
+        }
+        m_syncedKey = -1;
+        return;
+    }
+    const qint64 key = master->State() == dsInsert ? 0 : CurrentKey();
+    if (key == m_syncedKey && m_items->Active())
+        return;
+    ++m_busy;
+    try {
+        if (key > 0) {
+            m_items->ResyncLink(m_applications);
+        } else {
+            m_items->Close();
+            m_items->setSQL({kNoItems});
+            m_items->Open();
+        }
+    } catch (...) {
+        --m_busy;
+        m_syncedKey = -1;
+        throw;
+    }
+    --m_busy;
+    m_syncedKey = key;
+}
+
+// --- register, export, find ------------------------------------------------------------
+
+void RVX3402DM::prepareRegister()
+{
+    requireOpen();
+    if (m_applications->HasChanges())
+        throw ERegisterRefused(msg(Msg::RegisterUnsavedChanges));
+    if (!m_applications->Active()) {
+        m_applications->setSQL({kNoApplications});
+        m_applications->Open();
+    }
+}
+
+qint64 RVX3402DM::RegisterFile(const QString &path)
+{
+    prepareRegister();
+    bool detailEmptied = false;
+    qint64 key = 0;
+    try {
+        key = registerOne(path, detailEmptied);
+    } catch (...) {
+        if (detailEmptied)
+            m_syncedKey = -1;  // it holds what is left of the refused file
+        try {
+            followMaster();
+        } catch (const std::exception &) {
+            // The refusal is what the user must hear about.
+        }
+        throw;
+    }
+    // The detail holds exactly the new application's items.
+    m_syncedKey = key;
+    followMaster();
+    Q_EMIT registered(key, path);
+    return key;
+}
+
+QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress)
+{
+    prepareRegister();
+    QList<RegisterResult> results;
+    bool detailEmptied = false;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        if (progress)
+            progress(int(i), int(paths.size()), path);
+        RegisterResult r;
+        r.path = path;
+        try {
+            r.key = registerOne(path, detailEmptied);
+        } catch (const ERegisterRefused &e) {
+            r.reason = e.message();
+            r.shownInBox = e.shownInBox();
+        }
+        results.append(r);
+        if (r.key > 0)
+            Q_EMIT registered(r.key, path);
+    }
+    if (progress)
+        progress(int(paths.size()), int(paths.size()), QString());
+    // The detail gathered the items of every file; now only the current one's.
+    if (detailEmptied)
+        m_syncedKey = -1;
+    followMaster();
+    return results;
+}
+
+qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
+{
+    // The entry program's reader and save checks: nothing is touched before they pass.
+    const ApplicationData application = regfile::readChecked(path);
+
+    const qsizetype boxesBefore = dialogs::history().size();
+    qint64 key = 0;
+    ++m_busy;
+    try {
+        // One transaction from the new key to the commit: TransactSave finds
+        // it open and commits it (SQLite: one write to the disk, and two
+        // desks on one file never take the same key).
+        m_applications->StartTransaction();
+        insertApplication(application, QFileInfo(path).fileName(), detailEmptied);
+        key = CurrentKey();
+        m_applications->TransactSave();
+    } catch (const std::exception &e) {
+        m_lineHint = 0;
+        // A refusal by the database was shown in the core's box; that text is the reason.
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        QString reason = own ? own->message() : QString::fromUtf8(e.what());
+        bool shown = false;
+        const QList<dialogs::Shown> &boxes = dialogs::history();
+        for (qsizetype i = boxesBefore; i < boxes.size() && !shown; ++i)
+            if (boxes.at(i).kind == dialogs::Kind::Error) {
+                reason = boxes.at(i).text;
+                shown = true;
+            }
+        try {
+            m_applications->Rollback();  // when the save did not get to it
+            m_applications->Cancel();
+        } catch (const std::exception &) {
+            // The refusal is what the user must hear about.
+        }
+        --m_busy;
+        throw ERegisterRefused(reason, shown);
+    }
+    --m_busy;
+    return key;
+}
+
+void RVX3402DM::insertApplication(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied)
+{
+    TZrQuery *master = m_applications->dataSet();
+    m_applications->InsertRecord();
+    apprecord::headerToRecord(application, *master);
+    master->FieldByName(regschema::kSourceFile)->setValue(sourceFile);
+    m_applications->PostRecord();
+
+    // A new application has no items yet: the detail starts empty (and,
+    // through a stack of files, holds those registered since).
+    if (!detailEmptied) {
+        m_items->Close();
+        m_items->setSQL({kNoItems});
+        m_items->Open();
+        detailEmptied = true;
+    }
+    const apprecord::ItemFields fields(*m_items->dataSet());
+    m_lineHint = 1;
+    for (const QStringList &cells : application.items) {
+        m_items->InsertRecord();
+        fields.put(cells);
+        m_items->PostRecord();
+    }
+    m_lineHint = 0;
+}
+
+ApplicationData RVX3402DM::CurrentApplication() const
+{
+    return apprecord::read(*m_applications->dataSet(), *m_items->dataSet());
+}
+
+void RVX3402DM::ExportCurrent(const QString &path)
+{
+    requireOpen();
+    // A new application being keyed is written too; a query template is no application.
+    if (m_applications->DataMode() == cmQuery
+        || (CurrentKey() <= 0 && m_applications->dataSet()->State() != dsInsert))
+        throw ENoSuchApplication(msg(Msg::RegisterNoSuchApplication).arg(QString()));
+    regfile::write(CurrentApplication(), path);
+}
+
+void RVX3402DM::ExportApplication(qint64 key, const QString &path)
+{
+    if (Find({{regschema::kKey, QString::number(key)}}).isEmpty())
+        throw ENoSuchApplication(msg(Msg::RegisterNoSuchApplication).arg(key));
+    ExportCurrent(path);
+}
+
+QStringList RVX3402DM::QueryFields()
+{
+    return regschema::headerFields() + QStringList{regschema::kKey, regschema::kRegisteredAt, regschema::kSourceFile};
+}
+
+QList<qint64> RVX3402DM::Find(const QList<Condition> &conditions)
+{
+    NavigatorLogic nav;
+    nav.bindCore(m_applications);
+    nav.setQueryParam(QueryOrder());
+    return Find(nav, conditions);
+}
+
+QList<qint64> RVX3402DM::Find(NavigatorLogic &nav, const QList<Condition> &conditions)
+{
+    requireOpen();
+    // The window hides query by form from such a user; here it is refused.
+    if (!m_user->Role()->Rights().testFlag(urQuery))
+        throw EUserRole(msg(Msg::RegisterNoQueryRight));
+    const QStringList searchable = QueryFields();
+    for (const Condition &c : conditions)
+        if (!searchable.contains(c.field))
+            throw ERegisterUsage(msg(Msg::RegisterNotSearchable).arg(c.field));
+    if (!m_applications->Active()) {
+        m_applications->setSQL({kNoApplications});
+        m_applications->Open();
+    }
+    nav.ClickButton(tbbEnterQuery);
+    if (m_applications->DataMode() != cmQuery)  // the button was not there to click
+        throw ERegisterUsage(msg(Msg::RegisterUnsavedChanges));
+    TZrQuery *q = m_applications->dataSet();
+    try {
+        for (const Condition &c : conditions)
+            q->FieldByName(c.field)->setAsString(c.text);
+    } catch (const EConvertError &e) {
+        nav.ClickButton(tbbCancel);
+        throw ERegisterUsage(e.message());
+    }
+    nav.ClickButton(tbbExecQuery);
+
+    // Read without moving: the detail follows the first one only.
+    while (!q->AllFetched() && q->GetNextPacket() > 0) {
+    }
+    const Field *key = q->FieldByName(regschema::kKey);
+    QList<qint64> keys;
+    for (int i = 0; i < q->RecordCount(); ++i)
+        keys.append(q->RecordFieldValue(i, key).toLongLong());
+    return keys;
+}

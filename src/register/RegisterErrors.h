@@ -1,0 +1,32 @@
+// The register's failures, each with the text the user reads.
+#pragma once
+
+#include "platform/Exceptions.h"
+
+// A file that is not registered: the message says why, exactly as the
+// entry program would say it (a save-check fault, 輸入格式錯誤!!, the
+// not-a-data-file message), as the data core refused it (鍵值重覆,資料無法
+// 新增！ for an application registered before; a rights message), or why
+// it could not be read. shownInBox(): the core already showed it in an
+// error box (a refusal by the database), so a window need not show it again.
+// Also an export the save checks refuse (their message).
+class ERegisterRefused : public Exception {
+public:
+    explicit ERegisterRefused(QString message, bool shownInBox = false)
+        : Exception(std::move(message)), m_shown(shownInBox)
+    {
+    }
+    const char *className() const noexcept override { return "ERegisterRefused"; }
+    bool shownInBox() const noexcept { return m_shown; }
+
+private:
+    bool m_shown;
+};
+// Export or find named no application (rvxtool: exit 1).
+RVX_DECLARE_EXCEPTION(ENoSuchApplication, Exception)
+// A find condition or a setting the module cannot use (rvxtool: exit 2).
+RVX_DECLARE_EXCEPTION(ERegisterUsage, Exception)
+// A step that would drop unsaved changes is refused: the master does not
+// move or query while its items hold changes, nor reopen while anything is
+// unsaved. Also: an item needs an application.
+RVX_DECLARE_EXCEPTION(EUnsavedItems, Exception)

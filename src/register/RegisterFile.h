@@ -1,0 +1,37 @@
+// One application as the data file holds it, and the file itself through
+// the entry program: its reader and save checks going in, its save checks
+// and writer going out. The entry form's model stays inside this unit (the
+// data layer's headers do not mix with the entry form's). QtCore only.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class EntryModel;
+
+// The header values in the order of regschema::headerFields() and the
+// items' ten cells each (grid columns 1..10), all as the file holds them.
+struct ApplicationData {
+    QStringList header;
+    QList<QStringList> items;
+};
+
+namespace regfile {
+
+// Reads `path` with the entry program's reader and checks it with its save
+// checks. ERegisterRefused with the entry program's message: a file that
+// cannot be read, is not Big5 text (not a data file of this program), has
+// a malformed item line or fails a save check.
+ApplicationData readChecked(const QString &path);
+
+// The save checks, then the writer: the file (CP950, CR LF) replaces any
+// file at `path` whole. ERegisterRefused with the check's message;
+// EInOutError when it cannot be written.
+void write(const ApplicationData &application, const QString &path);
+
+// Into and out of the entry form's model.
+void toForm(const ApplicationData &application, EntryModel &form);
+ApplicationData fromForm(const EntryModel &form);
+
+} // namespace regfile

@@ -1,0 +1,180 @@
+#include "register/RegisterSchema.h"
+
+#include "platform/data/DataErrors.h"
+#include "resources/Messages.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace regschema {
+namespace {
+
+bool isPostgres(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+[[noreturn]] void fail(const QSqlError &error)
+{
+    throw EDatabaseError(error.text());
+}
+
+void exec(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        fail(q.lastError());
+}
+
+// The type of a header field's column: a masked field holds at most its
+// input positions, a code box one code; free text has no limit here (the
+// window limits what is typed, the reader takes what a file holds).
+QString headerType(const QString &field)
+{
+    static const QHash<QString, int> positions = {
+        {QStringLiteral("kind"), 2},           {QStringLiteral("imp_appl_cust"), 16},
+        {QStringLiteral("middle_no"), 10},     {QStringLiteral("applno_trov"), 14},
+        {QStringLiteral("exp_appl_cust"), 16}, {QStringLiteral("appl_regno"), 10},
+        {QStringLiteral("return_code"), 2},    {QStringLiteral("return_country"), 3},
+    };
+    const int n = positions.value(field);
+    return n > 0 ? QStringLiteral("VARCHAR(%1)").arg(n) : QStringLiteral("TEXT");
+}
+
+// The fields the entry program's save checks require.
+bool requiredHeader(const QString &field)
+{
+    return field == QLatin1String("imp_appl_cust") || field == QLatin1String("appl_regno");
+}
+
+QStringList statements(bool postgres)
+{
+    QStringList header;
+    for (const QString &f : headerFields())
+        header.append(QStringLiteral("  %1 %2%3").arg(f, headerType(f), requiredHeader(f) ? QStringLiteral(" NOT NULL") : QString()));
+    QStringList cells;
+    for (const ItemColumn &c : itemColumns())
+        cells.append(QStringLiteral("  %1 TEXT%2").arg(c.field, c.header.contains(QLatin1Char('*')) ? QStringLiteral(" NOT NULL") : QString()));
+
+    QStringList sql;
+    if (postgres)
+        sql.append(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS rvx_application_key_seq"));
+    sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_application (\n"
+                              "  app_key INTEGER NOT NULL PRIMARY KEY,\n%1,\n"
+                              "  registered_at VARCHAR(19),\n"
+                              "  source_file TEXT,\n"
+                              "  CONSTRAINT rvx_application_declaration UNIQUE (imp_appl_cust))")
+                   .arg(header.join(QStringLiteral(",\n"))));
+    sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_item (\n"
+                              "  app_key INTEGER NOT NULL REFERENCES rvx_application (app_key)\n"
+                              "    ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED,\n"
+                              "  line_no INTEGER NOT NULL,\n%1,\n"
+                              "  PRIMARY KEY (app_key, line_no))")
+                   .arg(cells.join(QStringLiteral(",\n"))));
+    sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_user (\n"
+                              "  login_name VARCHAR(64) NOT NULL PRIMARY KEY,\n"
+                              "  may_add INTEGER NOT NULL DEFAULT 0,\n"
+                              "  may_modify INTEGER NOT NULL DEFAULT 0,\n"
+                              "  may_delete INTEGER NOT NULL DEFAULT 0,\n"
+                              "  may_query INTEGER NOT NULL DEFAULT 0)"));
+    if (!postgres) {
+        sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_counter (\n"
+                                  "  name VARCHAR(20) NOT NULL PRIMARY KEY,\n"
+                                  "  next_value INTEGER NOT NULL)"));
+        sql.append(QStringLiteral("INSERT OR IGNORE INTO rvx_counter (name, next_value) VALUES ('application', 1)"));
+    }
+    return sql;
+}
+
+} // namespace
+
+const QStringList &headerFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("kind"),           QStringLiteral("imp_appl_cust"),  QStringLiteral("middle_no"),
+        QStringLiteral("applno_trov"),    QStringLiteral("exp_appl_cust"),  QStringLiteral("appl_regno"),
+        QStringLiteral("appl_name"),      QStringLiteral("appl_c_address"), QStringLiteral("appl_e_address"),
+        QStringLiteral("appl_tel_1"),     QStringLiteral("appl_tel_2"),     QStringLiteral("appl_tel_3"),
+        QStringLiteral("appl_fax_1"),     QStringLiteral("appl_fax_2"),     QStringLiteral("return_code"),
+        QStringLiteral("return_country"), QStringLiteral("goods_st_addr"),
+    };
+    return fields;
+}
+
+const QList<ItemColumn> &itemColumns()
+{
+    static const QList<ItemColumn> columns = {
+        {QStringLiteral("item_no"), 1, QStringLiteral("項次*")},
+        {QStringLiteral("exp_decl_no"), 2, QStringLiteral("出口報單*")},
+        {QStringLiteral("ccc_code"), 3, QStringLiteral("CCC碼*")},
+        {QStringLiteral("ccc_name"), 4, QStringLiteral("CCC碼中文名稱*")},
+        {QStringLiteral("spec"), 5, QStringLiteral("規格")},
+        {QStringLiteral("model"), 6, QStringLiteral("型號")},
+        {QStringLiteral("qty"), 7, QStringLiteral("復退運進口數量*")},
+        {QStringLiteral("unit"), 8, QStringLiteral("數量單位*")},
+        {QStringLiteral("brand"), 9, QStringLiteral("廠牌")},
+        {QStringLiteral("weight"), 10, QStringLiteral("重量*")},
+    };
+    return columns;
+}
+
+void create(const QSqlDatabase &db)
+{
+    QSqlDatabase handle = db;
+    if (!handle.transaction())
+        fail(handle.lastError());
+    try {
+        QSqlQuery q(handle);
+        for (const QString &sql : statements(isPostgres(handle)))
+            exec(q, sql);
+    } catch (...) {
+        handle.rollback();
+        throw;
+    }
+    if (!handle.commit()) {
+        const QSqlError error = handle.lastError();
+        handle.rollback();
+        fail(error);
+    }
+}
+
+bool exists(const QSqlDatabase &db)
+{
+    const QStringList tables = db.tables(QSql::Tables);
+    return tables.contains(kApplicationTable) && tables.contains(kItemTable) && tables.contains(kUserTable);
+}
+
+KeyCounter::KeyCounter(const QSqlDatabase &db) : m_query(db)
+{
+    const QString sql = isPostgres(db)
+                            ? QStringLiteral("SELECT nextval('rvx_application_key_seq')")
+                            : QStringLiteral("UPDATE rvx_counter SET next_value = "
+                                             "MAX(next_value, (SELECT COALESCE(MAX(app_key), 0) + 1 FROM rvx_application)) + 1 "
+                                             "WHERE name = 'application' RETURNING next_value - 1");
+    if (!m_query.prepare(sql))
+        fail(m_query.lastError());
+}
+
+qint64 KeyCounter::next()
+{
+    if (!m_query.exec())
+        fail(m_query.lastError());
+    if (!m_query.next())
+        throw EDatabaseError(msg(Msg::RegisterNoNewKey));
+    const qint64 key = m_query.value(0).toLongLong();
+    m_query.finish();
+    return key;
+}
+
+void prepareConnection(const QSqlDatabase &db)
+{
+    if (isPostgres(db))
+        return;
+    QSqlQuery q(db);
+    exec(q, QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(q, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+}
+
+} // namespace regschema

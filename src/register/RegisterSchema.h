@@ -1,0 +1,80 @@
+// The application register's tables, the same on SQLite and PostgreSQL:
+//
+//   rvx_application  one row per registered application: app_key (the key
+//                    the program shows, a whole number the register hands
+//                    out), the seventeen header fields under their names in
+//                    the data file, registered_at ("yyyy-MM-dd HH:mm:ss",
+//                    local time) and source_file (the file's name, without
+//                    its folder). imp_appl_cust is unique: an import
+//                    declaration is registered once.
+//   rvx_item         the goods items: app_key + line_no (the item's line in
+//                    the file, from 1) as the key, the ten cells as text
+//                    exactly as the file holds them; app_key refers to its
+//                    application (deleted with it; checked at the commit,
+//                    so the items of a new application may be written
+//                    before it).
+//   rvx_user         login_name and the four rights (0 or 1 each).
+//   rvx_counter      the next application key (SQLite; PostgreSQL uses the
+//                    sequence rvx_application_key_seq).
+//
+// Every value of the data file is stored as text (a cell "$1F" stays "$1F"),
+// so an application comes back out as the file it came in. QtCore and
+// QtSql only.
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace regschema {
+
+inline const QString kApplicationTable = QStringLiteral("rvx_application");
+inline const QString kItemTable = QStringLiteral("rvx_item");
+inline const QString kUserTable = QStringLiteral("rvx_user");
+
+inline const QString kKey = QStringLiteral("app_key");
+inline const QString kLineNo = QStringLiteral("line_no");
+inline const QString kRegisteredAt = QStringLiteral("registered_at");
+inline const QString kSourceFile = QStringLiteral("source_file");
+
+// The seventeen header fields by their names in the data file, in the
+// order of its header lines (kind, imp_appl_cust, ..., goods_st_addr).
+const QStringList &headerFields();
+
+// An item column: the field of rvx_item and the column of the entry form's
+// grid (1..10) it holds, whose header text (row 0) names the cell in the file.
+struct ItemColumn {
+    QString field;  // item_no, exp_decl_no, ccc_code, ccc_name, spec, model, qty, unit, brand, weight
+    int gridColumn;
+    QString header;  // "項次*", "出口報單*", ...
+};
+const QList<ItemColumn> &itemColumns();
+
+// Creates what is missing (tables, the sequence or counter); what exists
+// is left alone, so running it again changes nothing. One transaction.
+// EDatabaseError with the database's message when it fails.
+void create(const QSqlDatabase &db);
+// The three tables exist.
+bool exists(const QSqlDatabase &db);
+
+// Hands out new application keys, never one handed out before, also
+// across desks: PostgreSQL's sequence, SQLite's counter row (never below a
+// key already stored), inside the caller's transaction when one is open.
+// The statement is prepared once; the object belongs to one connection.
+class KeyCounter {
+public:
+    explicit KeyCounter(const QSqlDatabase &db);
+    qint64 next();
+
+private:
+    QSqlQuery m_query;
+};
+
+// What every new SQLite connection is told, as PostgreSQL does it anyway:
+// check the references (SQLite checks them only when asked), and let LIKE
+// tell letter case apart (comparisons are exact). Nothing on PostgreSQL.
+void prepareConnection(const QSqlDatabase &db);
+
+} // namespace regschema

@@ -1,0 +1,409 @@
+#include "register/widgets/RVX3402FM.h"
+
+#include "ui_RVX3402FM.h"
+
+#include "controls/widgets/Zt3DBCodeBox.h"
+#include "controls/widgets/Zt3HCtrls.h"
+#include "controls/widgets/Zt3StyleSet.h"
+#include "datacore/Zt3HrQuery.h"
+#include "entry/EntryCommands.h"
+#include "entry/widgets/WindowFonts.h"
+#include "entry/widgets/WindowPictures.h"
+#include "navigator/widgets/Zt3Nav.h"
+#include "platform/BusyCursor.h"
+#include "platform/data/widgets/DBEdit.h"
+#include "platform/widgets/Application.h"
+#include "register/RVX3402DM.h"
+#include "register/RegisterSchema.h"
+#include "register/widgets/EntryRules.h"
+#include "platform/data/widgets/DBGrid.h"
+#include "resources/Messages.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QToolButton>
+
+namespace {
+
+constexpr int FormFontPixels = 16;
+constexpr int GridTop = 302;
+
+// The entry form's column widths, columns 1 to 10.
+constexpr int ItemColumnWidths[] = {95, 200, 206, 152, 149, 107, 139, 176, 190, 89};
+
+// Calls back after every resize of the watched widget.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget *watched, std::function<void()> onResize)
+        : QObject(watched), m_onResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+// A file the module refused for a reason of its reading (it could not be
+// read, or it is not Big5 text): the entry program lets those reach the
+// application's error handling, which shows an error box; its other
+// refusals (a format error, a save check) are plain boxes.
+bool isReadFault(const QString &path, const QString &message)
+{
+    return message.startsWith(msg(Msg::CannotRead).arg(path, QString()));
+}
+
+} // namespace
+
+// Keeps the navigator's OK and Cancel in step with the items: a change in
+// the grid is a change of the application, which the master's buttons
+// save or cancel, and the user's rights as they are read.
+class TRVX3402FM::ItemWatch : public DataLink {
+public:
+    explicit ItemWatch(TRVX3402FM *form) : m_form(form)
+    {
+        m_rights.OnChange = [form](TUSERRole *) { form->applyAccess(); };
+    }
+    ~ItemWatch() override
+    {
+        if (TUSERRole *role = m_role)
+            role->RemoveNotify(&m_rights);
+    }
+    void watchRole(TUSERRole *role)
+    {
+        m_role = role;
+        role->AddNotify(&m_rights);
+    }
+
+protected:
+    void ActiveChanged() override { refresh(); }
+    void DataSetChanged() override { refresh(); }
+    void EditingChanged() override { refresh(); }
+    void RecordChanged(Field *) override { refresh(); }
+
+private:
+    void refresh()
+    {
+        if (m_form->NAV && m_form->NAV->Core())
+            m_form->NAV->logic().UpdateEditButtons();
+    }
+
+    TRVX3402FM *m_form;
+    TUSERRoleNotify m_rights;
+    TUSERRole *m_role = nullptr;
+};
+
+TRVX3402FM::TRVX3402FM(RVX3402DM *dm, Component *owner, QWidget *parent)
+    : TfmBase(owner, parent), m_dm(dm), m_ui(std::make_unique<Ui::TRVX3402FM>())
+{
+}
+
+TRVX3402FM::~TRVX3402FM()
+{
+    // The controls let go of the module's data sources before the module
+    // may go; closing the window can still send them focus events.
+    Destroying();
+    m_itemWatch.reset();
+    delete panel_rvx3402;
+    delete DBGrid_Detail;
+}
+
+void TRVX3402FM::setupDerivedUi()
+{
+    // Every navigator button; the rights hide what the user may not do.
+    NAV->setVisibleButtonsBits(0x3FFF);
+    NAV->setImages(nullptr);  // the fourteen resource glyphs
+    NAV->setButtonWidth(126);  // room for a glyph beside 首筆Shift+F7
+    NAV->setQueryParam(RVX3402DM::QueryOrder());
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    entrywindow::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
+    resize(800, 553);
+
+    // The form's own definition: its parts go onto NAV and into panMain.
+    QWidget definition;
+    definition.setFont(panMain->font());
+    m_ui->setupUi(&definition);
+    panel_rvx3402 = m_ui->panel_rvx3402;
+    kind = m_ui->kind;
+    imp_appl_cust = m_ui->imp_appl_cust;
+    middle_no = m_ui->middle_no;
+    applno_trov = m_ui->applno_trov;
+    exp_appl_cust = m_ui->exp_appl_cust;
+    appl_regno = m_ui->appl_regno;
+    appl_name = m_ui->appl_name;
+    appl_c_address = m_ui->appl_c_address;
+    appl_e_address = m_ui->appl_e_address;
+    appl_tel_1 = m_ui->appl_tel_1;
+    appl_tel_2 = m_ui->appl_tel_2;
+    appl_tel_3 = m_ui->appl_tel_3;
+    appl_fax_1 = m_ui->appl_fax_1;
+    appl_fax_2 = m_ui->appl_fax_2;
+    return_code = m_ui->return_code;
+    return_country = m_ui->return_country;
+    goods_st_addr = m_ui->goods_st_addr;
+    app_key = m_ui->app_key;
+    registered_at = m_ui->registered_at;
+    source_file = m_ui->source_file;
+    ZLabel5 = m_ui->ZLabel5;
+    DBGrid_Detail = m_ui->DBGrid_Detail;
+    SpeedButton1 = m_ui->SpeedButton1;
+    SpeedButton2 = m_ui->SpeedButton2;
+    for (QToolButton *b : {SpeedButton1, SpeedButton2}) {
+        b->setParent(NAV);
+        b->show();
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{panel_rvx3402, DBGrid_Detail}) {
+        w->setParent(panMain);
+        w->show();
+    }
+    m_ui.reset();  // the definition's own container goes with `definition`
+
+    bindControls();
+    setupGrid();
+    setupButtons();
+    NAV->setCore(m_dm->coreApplication());
+    m_itemWatch = std::make_unique<ItemWatch>(this);
+    m_itemWatch->setDataSource(m_dm->coreItem()->dataSource());
+    // The base form's reaction to a new data mode, then which controls
+    // and commands take input in it.
+    const TDBModeChange reaction = NAV->OnDBModeChange;
+    NAV->OnDBModeChange = [this, reaction](QObject *sender, TDBMode mode) {
+        reaction(sender, mode);
+        applyAccess();
+    };
+    new ResizeWatcher(panMain, [this] { placeGrid(); });
+    placeGrid();
+}
+
+QList<QWidget *> TRVX3402FM::headerControls() const
+{
+    QList<QWidget *> controls;
+    for (const QString &name : regschema::headerFields())
+        if (auto *control = panel_rvx3402->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
+            controls.append(control);
+    return controls;
+}
+
+void TRVX3402FM::bindControls()
+{
+    DataSource *source = m_dm->coreApplication()->dataSource();
+    QWidget *previous = nullptr;
+    const auto chain = [&previous](QWidget *control) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    };
+    for (QWidget *control : headerControls()) {
+        if (auto *edit = qobject_cast<DBEdit *>(control)) {
+            edit->setDataSource(source);
+            edit->setDataField(edit->objectName());
+            applyBackgroundColor(edit, entryrules::fieldColour(edit->objectName()));
+        } else if (auto *box = qobject_cast<TZDBCodeBox *>(control)) {
+            bindCodeBox(box, box->objectName());
+        }
+        chain(control);
+    }
+    // Shown read-only; typed into only as query conditions.
+    for (DBEdit *edit : {app_key, registered_at, source_file}) {
+        edit->setDataSource(source);
+        edit->setDataField(edit->objectName());
+        edit->setReadOnly(true);
+        applyBackgroundColor(edit, clInfoBk);
+        chain(edit);
+    }
+    chain(DBGrid_Detail);
+}
+
+void TRVX3402FM::bindCodeBox(TZDBCodeBox *box, const QString &field)
+{
+    const entryrules::CodeLists codes = entryrules::codeLists(field);
+    box->setValues(codes.values);
+    box->setItems(codes.items);
+    box->setEditVisible(true);
+    box->setCharCase(TZCustomEdit::ecUpperCase);
+    box->setAddChar(QChar());
+    box->setAutoSkip(false);
+    box->setMaxLength(0);
+    box->setTabStop(true);
+    box->setColor(entryrules::fieldColour(field));
+    box->setComboBoxColor(clSilver);
+    box->setDataSource(m_dm->coreApplication()->dataSource());
+    box->setDataField(field);
+}
+
+void TRVX3402FM::setupGrid()
+{
+    DBGrid *grid = DBGrid_Detail;
+    const QList<regschema::ItemColumn> &columns = regschema::itemColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        grid->setColumnTitle(columns[i].field, columns[i].header);
+        grid->setFieldWidth(columns[i].field, ItemColumnWidths[i]);
+    }
+    grid->setColumnVisible(regschema::kKey, false);
+    grid->setColumnVisible(regschema::kLineNo, false);
+    grid->setEditing(true);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->setDataSource(m_dm->coreItem()->dataSource());
+}
+
+void TRVX3402FM::setupButtons()
+{
+    struct Bound {
+        QToolButton *button;
+        void (TRVX3402FM::*handler)(QObject *);
+        const char *picture;
+    };
+    const Bound bound[] = {
+        {SpeedButton1, &TRVX3402FM::SpeedButton1Click, "load"},
+        {SpeedButton2, &TRVX3402FM::SpeedButton2Click, "save"},
+    };
+    for (const Bound &b : bound) {
+        b.button->setIcon(entrywindow::picture(b.picture));
+        b.button->setIconSize(QSize(16, 16));
+        b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+        entrywindow::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
+        connect(b.button, &QToolButton::clicked, this,
+                [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
+    }
+}
+
+void TRVX3402FM::placeGrid()
+{
+    // Below the header panel to the lower edge of panMain.
+    DBGrid_Detail->setGeometry(2, GridTop, qMax(0, panMain->width() - 8), qMax(0, panMain->height() - GridTop - 6));
+}
+
+void TRVX3402FM::FormCreate()
+{
+    TfmBase::FormCreate();
+    // Labels size themselves to their caption in the font they were given.
+    for (QLabel *label : panel_rvx3402->findChildren<QLabel *>())
+        label->adjustSize();
+    m_itemWatch->watchRole(m_dm->USER()->Role());
+}
+
+void TRVX3402FM::FormCloseQuery(bool &canClose)
+{
+    DBControl::Flush(QApplication::focusWidget());  // what is being typed is a change too
+    TfmBase::FormCloseQuery(canClose);
+}
+
+void TRVX3402FM::applyAccess()
+{
+    const TUserRights rights = m_dm->USER()->Role()->Rights();
+    const bool querying = NAV->DBMode() == dmQuery;
+    const bool modify = rights.testFlag(urModify);
+    // Without the modify right typing starts no edit; Add and query by
+    // form still have their record to type into.
+    m_dm->coreApplication()->dataSource()->setAutoEdit(modify);
+    m_dm->coreItem()->dataSource()->setAutoEdit(modify);
+    DBGrid_Detail->setEditing(modify);
+    for (DBEdit *edit : {app_key, registered_at, source_file})
+        edit->setReadOnly(!querying);
+    // Registering adds applications. Taken off the strip without the right,
+    // as the navigator detaches its own buttons (a hidden control would
+    // keep its place there).
+    const bool canRegister = rights.testFlag(urAdd);
+    if ((SpeedButton1->parentWidget() == NAV) != canRegister) {
+        SpeedButton1->setParent(canRegister ? static_cast<QWidget *>(NAV) : this);
+        SpeedButton1->setVisible(canRegister);
+        NAV->LayoutButtons();
+    }
+    SpeedButton1->setEnabled(!querying);
+    SpeedButton2->setEnabled(!querying);
+}
+
+void TRVX3402FM::run(void (TRVX3402FM::*command)(), QObject *sender)
+{
+    try {
+        (this->*command)();
+    } catch (const std::exception &e) {
+        Application::handleException(sender ? sender : this, e);
+    }
+}
+
+void TRVX3402FM::SpeedButton1Click(QObject *sender) { run(&TRVX3402FM::registerFiles, sender); }
+void TRVX3402FM::SpeedButton2Click(QObject *sender) { run(&TRVX3402FM::writeBack, sender); }
+
+void TRVX3402FM::registerFiles()
+{
+    if (NAV->DBMode() == dmQuery)
+        return;
+    DBControl::Flush(QApplication::focusWidget());
+    if (m_dm->coreApplication()->HasChanges()) {
+        dialogs::plain(msg(Msg::RegisterUnsavedChanges));
+        return;
+    }
+    const std::optional<QStringList> files = dialogs::chooseFiles(EntryCommands::OpenDialog1());
+    if (!files)
+        return;
+    ShowMessageLine(msg(Msg::RegisterRunning));
+    int registered = 0;
+    QStringList refused;
+    for (const QString &path : *files) {
+        try {
+            BusyCursor busy;
+            m_dm->RegisterFile(path);
+            ++registered;
+        } catch (const ERegisterRefused &e) {
+            // As the entry program tells it; a refusal of the database
+            // was told in the core's own box already.
+            if (!e.shownInBox()) {
+                if (isReadFault(path, e.message()))
+                    dialogs::show(dialogs::Kind::Error, e.message());
+                else
+                    dialogs::plain(e.message());
+            }
+            refused.append(msg(Msg::RegisterRefusedFile).arg(QFileInfo(path).fileName(), e.message()));
+        }
+    }
+    const QString summary =
+        msg(Msg::RegisterSummary).arg(QString::number(registered), QString::number(refused.size()));
+    ShowMessageLine(summary);
+    InfoBox((QStringList{summary} + refused).join(QLatin1Char('\n')), dialogs::Ok);
+}
+
+void TRVX3402FM::writeBack()
+{
+    if (NAV->DBMode() == dmQuery)
+        return;
+    DBControl::Flush(QApplication::focusWidget());
+    const TZrQuery *q = m_dm->coreApplication()->dataSet();
+    if (m_dm->CurrentKey() <= 0 && q->State() != dsInsert) {
+        dialogs::plain(msg(Msg::RegisterNothingToWrite));
+        return;
+    }
+    // The entry program's save: its checks first, then the dialog.
+    if (const auto fault = entryrules::saveFault(m_dm->CurrentApplication())) {
+        dialogs::plain(fault->message);
+        if (!fault->field.isEmpty())
+            if (auto *control = panel_rvx3402->findChild<QWidget *>(fault->field, Qt::FindDirectChildrenOnly))
+                control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const std::optional<QString> chosen = dialogs::chooseFile(EntryCommands::SaveDialog1());
+    if (!chosen)
+        return;
+    const QString name = EntryCommands::finalFileName(*chosen);
+    if (QFileInfo::exists(name)
+        && dialogs::show(dialogs::Kind::Confirmation, EntryCommands::replaceQuestion(name),
+                         dialogs::Yes | dialogs::No | dialogs::Cancel)
+               != dialogs::Yes)
+        return;
+    try {
+        m_dm->ExportCurrent(name);
+    } catch (const ERegisterRefused &e) {
+        dialogs::plain(e.message());
+    }
+}

@@ -1,0 +1,133 @@
+// What --db may name: an SQLite file (a path) or a PostgreSQL database (a
+// URI), the embedded default without it; a password is kept for the
+// connection but never shown, and a text the register cannot use is
+// refused in the user's words.
+#include "register/DatabaseTarget.h"
+
+#include "datacore/Zt3RemoteServer.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+class tst_DatabaseTarget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void refused_data();
+    void refused();
+    void embeddedDefault();
+    void configure();
+};
+
+void tst_DatabaseTarget::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("shown");
+
+    const QString here = QDir::current().absoluteFilePath(QStringLiteral("desk.sqlite"));
+    QTest::newRow("absolute path") << "/tmp/reg.sqlite" << "QSQLITE" << "/tmp/reg.sqlite" << "" << 5432 << "" << ""
+                                   << QDir::toNativeSeparators(QStringLiteral("/tmp/reg.sqlite"));
+    QTest::newRow("relative path") << "desk.sqlite" << "QSQLITE" << here << "" << 5432 << "" << "" << QDir::toNativeSeparators(here);
+    QTest::newRow("query user and password")
+        << "postgresql://db.example:5433/rvx?user=desk1&password=s%3Dcret" << "QPSQL" << "rvx" << "db.example" << 5433
+        << "desk1" << "s=cret" << "postgresql://desk1@db.example:5433/rvx";
+    QTest::newRow("user in the authority") << "postgresql://desk2:pw@10.0.0.5/register" << "QPSQL" << "register"
+                                           << "10.0.0.5" << 5432 << "desk2" << "pw" << "postgresql://desk2@10.0.0.5:5432/register";
+    QTest::newRow("short scheme, no user") << "postgres://localhost/rvx3402" << "QPSQL" << "rvx3402" << "localhost" << 5432
+                                           << "" << "" << "postgresql://localhost:5432/rvx3402";
+    QTest::newRow("no host") << "postgresql:///rvx" << "QPSQL" << "rvx" << "" << 5432 << "" << ""
+                             << "postgresql://localhost:5432/rvx";
+}
+
+void tst_DatabaseTarget::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, driver);
+    QFETCH(QString, database);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    const DatabaseTarget t = DatabaseTarget::parse(text);
+    QCOMPARE(t.driver, driver);
+    QCOMPARE(t.databaseName, database);
+    QCOMPARE(t.host, host);
+    QCOMPARE(t.port, port);
+    QCOMPARE(t.user, user);
+    QCOMPARE(t.password, password);
+    QCOMPARE(t.displayText(), shown);
+    QVERIFY(!t.viaBroker);
+}
+
+void tst_DatabaseTarget::refused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other scheme") << "mysql://h/db" << "資料庫位址「mysql://h/db」無法使用：只接受資料庫檔案路徑或 postgresql:// 位址";
+    QTest::newRow("no database")
+        << "postgresql://u:topsecret@h/" << "資料庫位址「postgresql://u@h/」無法使用：未指定資料庫名稱";
+    QTest::newRow("password in the query")
+        << "postgresql://h/?user=u&password=topsecret" << "資料庫位址「postgresql://h/?user=u」無法使用：未指定資料庫名稱";
+    QTest::newRow("port out of range") << "postgresql://h:0/db" << "資料庫位址「postgresql://h:0/db」無法使用：連接埠號碼不正確";
+}
+
+void tst_DatabaseTarget::refused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    try {
+        DatabaseTarget::parse(text);
+        QFAIL("accepted");
+    } catch (const EDatabaseTarget &e) {
+        QCOMPARE(e.message(), message);
+        QVERIFY(!e.message().contains(QLatin1String("topsecret")));
+    }
+}
+
+void tst_DatabaseTarget::embeddedDefault()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const DatabaseTarget t = DatabaseTarget::parse(QString());
+    QCOMPARE(t.driver, QStringLiteral("QSQLITE"));
+    QCOMPARE(t.databaseName,
+             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                 .filePath(QStringLiteral("Zantor/RVX3402/register.sqlite")));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+void tst_DatabaseTarget::configure()
+{
+    TZMIDASConnection c;
+    DatabaseTarget::parse(QStringLiteral("postgresql://u@db:6000/rvx")).configure(c);
+    QCOMPARE(c.DriverName(), QStringLiteral("QPSQL"));
+    QCOMPARE(c.DatabaseName(), QStringLiteral("rvx"));
+    QCOMPARE(c.ComputerName(), QStringLiteral("db:6000"));
+    QCOMPARE(c.UserName(), QStringLiteral("u"));
+    QVERIFY(!c.UseBroker());
+
+    // Through the broker: what the base form set up stays.
+    c.setUseBroker(true);
+    c.setComputerName(QString());
+    DatabaseTarget brokered;
+    brokered.driver = QStringLiteral("QPSQL");
+    brokered.viaBroker = true;
+    brokered.databaseName = QStringLiteral("shared");
+    brokered.user = QStringLiteral("clerk");
+    brokered.configure(c);
+    QVERIFY(c.UseBroker());
+    QCOMPARE(c.ComputerName(), QString());
+    QCOMPARE(c.DatabaseName(), QStringLiteral("shared"));
+    QCOMPARE(brokered.displayText(), QStringLiteral("postgresql://clerk@*/shared"));
+}
+
+QTEST_GUILESS_MAIN(tst_DatabaseTarget)
+#include "tst_databasetarget.moc"
