@@ -513,11 +513,18 @@ bool TfmBase::eventFilter(QObject *watched, QEvent *event)
             m_previewReceiver = widget;
             if (!climbing) {
                 auto *key = static_cast<QKeyEvent *>(event);
-                if (type == QEvent::KeyPress) {
-                    if (FormKeyDown(key))
-                        return true;
-                } else {
-                    FormKeyUp(key);
+                // A hot key's action that fails is reported here: an
+                // exception must not climb through Qt's delivery of the key.
+                try {
+                    if (type == QEvent::KeyPress) {
+                        if (FormKeyDown(key))
+                            return true;
+                    } else {
+                        FormKeyUp(key);
+                    }
+                } catch (const std::exception &e) {
+                    Application::handleException(this, e);
+                    return true;
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
 #include "platform/data/widgets/DBControl.h"
+#include "platform/widgets/Application.h"
 #include "resources/widgets/Pictures.h"
 
 #include <QApplication>
@@ -124,9 +125,15 @@ void TZCoreNavigator::construct()
     connect(&m_repeat, &QTimer::timeout, this, &TZCoreNavigator::repeatTick);
 }
 
+// A click that fails is reported here, as the application would report
+// it: an exception must not climb through Qt's delivery of the click.
 void TZCoreNavigator::clicked(TButtonID id)
 {
-    m_logic.ClickButton(id);
+    try {
+        m_logic.ClickButton(id);
+    } catch (const std::exception &e) {
+        Application::handleException(this, e);
+    }
 }
 
 bool TZCoreNavigator::eventFilter(QObject *watched, QEvent *event)
@@ -156,10 +163,10 @@ void TZCoreNavigator::repeatTick()
     const TButtonID id = TButtonID(m_repeating->property("Tag").toInt());
     try {
         m_logic.ClickButton(id);
-    } catch (...) {
+    } catch (const std::exception &e) {
         m_repeat.stop();
         m_repeating = nullptr;
-        throw;
+        Application::handleException(this, e);
     }
 }
 

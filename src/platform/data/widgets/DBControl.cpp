@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/widgets/DBGrid.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -56,6 +57,8 @@ DBControl *DBControl::of(QWidget *widget)
 
 bool DBControl::Flush(QWidget *focused)
 {
+    if (DBGrid *grid = DBGrid::editingIn(focused))
+        return grid->commitEdit();
     DBControl *control = of(focused);
     if (control)
         control->FlushToField();

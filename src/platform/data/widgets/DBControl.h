@@ -62,7 +62,8 @@ public:
     // radio group whose button it is, the combo box or the code box whose
     // edit part it is); nullptr for any other widget.
     static DBControl *of(QWidget *widget);
-    // of(focused)->FlushToField() when there is one; returns whether there was.
+    // of(focused)->FlushToField() when there is one, or the open cell of a
+    // data-aware grid handed to its field; returns whether there was one.
     static bool Flush(QWidget *focused);
 
 protected:

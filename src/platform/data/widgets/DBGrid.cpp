@@ -1,8 +1,12 @@
 #include "platform/data/widgets/DBGrid.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/widgets/DBGridModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), Component(this, nullptr)
@@ -25,6 +29,7 @@ void DBGrid::init()
     setTabKeyNavigation(false);  // Tab goes on to the next control of the form
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(m_model, &DBGridModel::currentRowChanged, this, &DBGrid::followDataSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyWidths);
 }
 
 void DBGrid::setColumnTitle(const QString &fieldName, const QString &title)
@@ -50,6 +55,92 @@ void DBGrid::setEditing(bool on)
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
+    // Keyed cell by cell: the current cell shows, Tab goes to the next one.
+    setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    setTabKeyNavigation(on);
+}
+
+void DBGrid::setFieldWidth(const QString &fieldName, int width)
+{
+    m_widths.insert(fieldName.toLower(), width);
+    applyWidths();
+}
+
+void DBGrid::applyWidths()
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const Field *f = m_model->field(c); f && m_widths.contains(f->FieldName().toLower()))
+            setColumnWidth(c, m_widths.value(f->FieldName().toLower()));
+}
+
+int DBGrid::columnOf(const QString &fieldName) const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const Field *f = m_model->field(c); f && f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+// A cell's editor that the user changes starts the edit of its record at
+// once, as typing into a data-aware edit does.
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    if (auto *editor = qobject_cast<QLineEdit *>(indexWidget(index))) {
+        const QPersistentModelIndex cell(index);
+        connect(editor, &QLineEdit::textEdited, this, [this, cell] { editorChanged(cell); }, Qt::UniqueConnection);
+        // The key that opened it is typed already.
+        if (editor->text() != index.data(Qt::EditRole).toString())
+            editorChanged(cell);
+    }
+    return true;
+}
+
+void DBGrid::editorChanged(const QPersistentModelIndex &index)
+{
+    const DataSet *data = m_model->dataSet();
+    if (index.isValid() && data && !isEditState(data->State()))
+        m_model->beginEdit(index.row());
+}
+
+// What the record shows changed: an open editor keeps what is typed into it.
+void DBGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (state() == EditingState) {
+        viewport()->update();
+        return;
+    }
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
+// Escape in a cell: an edit that changed nothing in the record ends with it.
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    DataSet *data = m_model->dataSet();
+    if (hint == QAbstractItemDelegate::RevertModelCache && data && data->State() == dsEdit && !data->Modified())
+        data->Cancel();
+}
+
+bool DBGrid::commitEdit()
+{
+    if (state() != EditingState)
+        return false;
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+DBGrid *DBGrid::editingIn(QWidget *focused)
+{
+    for (QWidget *w = focused; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto *grid = qobject_cast<DBGrid *>(w))
+            return grid->state() == EditingState && w != focused ? grid : nullptr;
+    return nullptr;
 }
 
 ::DataSource *DBGrid::dataSource() const

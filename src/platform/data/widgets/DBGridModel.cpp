@@ -191,9 +191,27 @@ Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     const Field *f = field(index.column());
-    if (m_editing && f && !m_link.ReadOnly() && f->CanModify())
+    const DataSet *data = dataSet();
+    const bool edits = data && (isEditState(data->State()) || (dataSource() && dataSource()->AutoEdit()));
+    if (m_editing && f && edits && !m_link.ReadOnly() && f->CanModify())
         flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool DBGridModel::beginEdit(int row)
+{
+    try {
+        moveTo(row);
+        DataSet *data = dataSet();
+        if (!data || m_currentRow != row)
+            return false;
+        if (!isEditState(data->State()))
+            m_link.Edit();
+        return isEditState(data->State());
+    } catch (const std::exception &e) {
+        Application::handleException(this, e);
+        return false;
+    }
 }
 
 bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -202,12 +220,13 @@ bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int r
     DataSet *data = dataSet();
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !f || !data)
         return false;
+    const QString text = value.toString();
+    if (text == index.data(Qt::EditRole).toString())
+        return false;  // left as it was: no edit, no move
+    if (!beginEdit(index.row()))
+        return false;
     try {
-        if (index.row() != m_currentRow)
-            moveTo(index.row());
-        if (index.row() != m_currentRow || (!isEditState(data->State()) && !m_link.Edit()))
-            return false;
-        f->setEditText(value.toString());
+        f->setEditText(text);
     } catch (const std::exception &e) {
         // A text the field refuses: the application says why; the cell
         // keeps what the field holds.

@@ -16,11 +16,12 @@
 // when it moved. moveTo() moves the dataset's cursor to a row (posting or
 // cancelling a pending edit first, as any move does).
 //
-// With Editing on, a cell of a field that can be modified is editable: a
-// value written to it goes to the field of the current record (the row is
-// made current first), the dataset put into edit by the data source's
-// AutoEdit; the record is posted by the next move or by the form, as with
-// any data-aware control. Titles and hidden columns are kept by field name,
+// With Editing on, a cell of a field that can be modified is editable
+// (while the dataset is edited, or its data source has AutoEdit): a value
+// written to it that differs from the cell goes to the field of the current
+// record (the row is made current first), the dataset put into edit by the
+// data source; the record is posted by the next move or by the form, as
+// with any data-aware control. Titles and hidden columns are kept by field name,
 // so they hold across a close and reopen. GUI thread only.
 #pragma once
 
@@ -54,6 +55,11 @@ public:
     bool isColumnVisible(const QString &fieldName) const;
     bool Editing() const { return m_editing; }
     void setEditing(bool on);
+    // Makes `row` the current record and puts a browsing dataset into edit
+    // through its data source; false when it does not edit (AutoEdit off)
+    // or the move failed (its error went to the application's exception
+    // handling: this runs inside the view's own event handling).
+    bool beginEdit(int row);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

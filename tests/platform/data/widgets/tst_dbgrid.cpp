@@ -124,9 +124,9 @@ void tst_DBGrid::fieldsAreColumnsRecordsAreRows()
 }
 
 // Titles and hidden columns by field name, kept across a reopen; with
-// Editing on, typing into a cell edits the current record's field, the
-// next line posts it, a read-only field's cell does not open; off, no cell
-// opens.
+// Editing on, the first key typed into a cell starts the record's edit,
+// Enter puts the text into the field, the next line posts it, a read-only
+// field's cell does not open; off, no cell opens.
 void tst_DBGrid::titlesHiddenColumnsAndEditing()
 {
     QFETCH(QString, backend);
@@ -158,9 +158,10 @@ void tst_DBGrid::titlesHiddenColumnsAndEditing()
     QTest::keyClick(form.grid, Qt::Key_5);  // opens the cell with the key
     QWidget *editor = QApplication::focusWidget();
     QVERIFY(editor && editor != form.grid);
+    QCOMPARE(form.desk.data->State(), dsEdit);  // the first change starts the edit
     QTest::keyClick(editor, Qt::Key_5);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(form.desk.data->State(), dsEdit);
+    QTRY_COMPARE(form.desk.f("qty")->asInteger(), 55);
     QCOMPARE(form.desk.f("qty")->asInteger(), 55);
     QCOMPARE(form.cell(1, 1), QStringLiteral("55"));
     QCOMPARE(QApplication::focusWidget(), form.grid);
