@@ -174,6 +174,16 @@ void TRVX3402FM::setupDerivedUi()
     NAV->setCore(m_dm->coreApplication());
     m_itemWatch = std::make_unique<ItemWatch>(this);
     m_itemWatch->setDataSource(m_dm->coreItem()->dataSource());
+    // Cancel asks before dropping changes: the navigator asks when the
+    // application's own record is changed; changed items alone are
+    // unsaved changes too.
+    const TBeforeClick before = NAV->BeforeActive;
+    NAV->BeforeActive = [this, before](QObject *sender, TButtonID id, bool &canActive) {
+        before(sender, id, canActive);
+        if (id == tbbCancel && NAV->DBMode() != dmQuery && !m_dm->coreApplication()->dataSet()->Modified()
+            && m_dm->coreItem()->HasChanges())
+            canActive = ConfirmBox(msg(Msg::ConfirmCancel), dialogs::Yes | dialogs::No) == dialogs::Yes;
+    };
     // The base form's reaction to a new data mode, then which controls
     // and commands take input in it.
     const TDBModeChange reaction = NAV->OnDBModeChange;

@@ -448,6 +448,7 @@ void tst_RVX3402FM::queryOnlyUserSeesNoAddModifyOrDelete()
 
 // Closing with a changed header field, and with a changed item only, asks
 // once each time; No keeps the form and the change, Yes lets it close.
+// Cancel with a changed item only asks as with a changed header.
 void tst_RVX3402FM::closeQuestionWithUnsavedChanges()
 {
     QFETCH(QString, backend);
@@ -488,8 +489,17 @@ void tst_RVX3402FM::closeQuestionWithUnsavedChanges()
     QCOMPARE(d.items()->State(), dsBrowse);
     QVERIFY(!d.dm->coreApplication()->HasChanges());
 
+    // Cancel with a changed item only asks too; No keeps the change.
     d.typeInCell(QStringLiteral("unit"), QStringLiteral("PCS"));
     QVERIFY(d.dm->coreApplication()->HasChanges());
+    dialogs::clearHistory();
+    clerk.answers = {false};
+    d.click(tbbCancel);
+    QCOMPARE(clerk.texts(), QStringList{msg(Msg::ConfirmCancel)});
+    QCOMPARE(d.cell(0, QStringLiteral("unit")), QStringLiteral("PCS"));
+    QVERIFY(d.dm->coreApplication()->HasChanges());
+
+    dialogs::clearHistory();
     clerk.answers = {false};
     QVERIFY(!d.form->close());
     QCOMPARE(clerk.texts(), QStringList{QStringLiteral("資料尚未儲存,確定結束？")});
