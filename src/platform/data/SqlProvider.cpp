@@ -333,8 +333,9 @@ private:
 // for record after record: straight through SQLite where it can, else
 // through Qt SQL. The calls are those of QSqlQuery; values are bound as
 // the field keeps them and converted here (sqlvalues::toDatabase). It
-// lives for one apply, during which nothing else runs on the connection,
-// so the SQLite statement Qt prepared stays valid.
+// lives as long as its provider; Qt only prepared it, so the SQLite
+// statement under it stays valid while other queries use the connection,
+// and it is reset after each apply.
 class Statement {
 public:
     Statement(const QSqlDatabase &db, bool postgres) : m_query(db), m_postgres(postgres)
@@ -448,14 +449,50 @@ private:
     enum Run { Idle, FirstRow, OnRow, Done } m_run = Idle;
 };
 
+// A statement of the resolver with the columns its RETURNING gives.
+struct Prepared {
+    Prepared(const QSqlDatabase &db, bool postgres) : query(db, postgres) {}
+    Statement query;
+    QList<int> returned;  // the columns RETURNING gives, in its order
+};
+
+} // namespace
+
+// The provider's statements, by the update table's description and the
+// record's shape: prepared once for the provider's life, not once an
+// apply, as a stack of saves of the same form writes the same shapes.
+struct SqlProvider::Statements {
+    std::map<QByteArray, std::unique_ptr<Prepared>> byShape;
+};
+
+namespace {
+
+// What a description's statements depend on: the update table and, for
+// each column, its name, type and the flags that decide what is written
+// and compared.
+QByteArray descriptionKey(const ResultDescription &d)
+{
+    QByteArray key = d.updateTable.toUtf8();
+    for (const ColumnInfo &c : d.columns) {
+        key += '\x1f';
+        key += c.baseName.toUtf8();
+        key += char('A' + int(c.dataType));
+        key += char('0' + (c.key ? 1 : 0) + (c.readOnly ? 2 : 0) + (c.hasDefault ? 4 : 0));
+    }
+    return key + '\x1e';
+}
+
 // Writes the records of one delta to the update table. Records of one
 // shape (the same columns written, the same originals null) share one
-// statement, prepared once.
+// statement, prepared once for the provider (in `statements`); every
+// statement used is reset when the apply is over.
 class Resolver {
 public:
-    Resolver(ServerDatabase *database, const ResultDescription &description)
+    Resolver(ServerDatabase *database, const ResultDescription &description,
+             std::map<QByteArray, std::unique_ptr<Prepared>> &statements)
         : m_database(database), m_db(database->database()), m_d(description), m_postgres(isPostgres(m_db)),
-          m_columns(int(description.columns.size())), m_control(m_db)
+          m_columns(int(description.columns.size())), m_control(m_db), m_prepared(statements),
+          m_prefix(descriptionKey(description))
     {
         QSqlDriver *driver = m_db.driver();
         for (const ColumnInfo &c : m_d.columns) {
@@ -467,6 +504,15 @@ public:
         }
         m_table = m_d.updateTable;
     }
+    ~Resolver()
+    {
+        // Nothing of an apply stays running on the connection: an SQLite
+        // statement that is not reset keeps its read of the database.
+        for (Prepared *p : m_used)
+            p->query.finish();
+    }
+    Resolver(const Resolver &) = delete;
+    Resolver &operator=(const Resolver &) = delete;
 
     void control(const QString &sql)
     {
@@ -511,11 +557,6 @@ public:
     }
 
 private:
-    struct Prepared {
-        Prepared(const QSqlDatabase &db, bool postgres) : query(db, postgres) {}
-        Statement query;
-        QList<int> returned;  // the columns RETURNING gives, in its order
-    };
 
     bool writable(int c) const { return m_writable[size_t(c)]; }
     bool compared(int c) const { return m_compared[size_t(c)]; }
@@ -564,7 +605,7 @@ private:
     {
         if (m_last && m_lastShape == m_shape)
             return *m_last;
-        std::unique_ptr<Prepared> &slot = m_prepared[m_shape];
+        std::unique_ptr<Prepared> &slot = m_prepared[m_prefix + m_shape];
         if (!slot) {
             auto p = std::make_unique<Prepared>(m_db, m_postgres);
             const QString sql = build(p->returned);
@@ -572,6 +613,8 @@ private:
                 sqlerrors::raise(m_database, p->query.lastError());
             slot = std::move(p);
         }
+        if (std::find(m_used.begin(), m_used.end(), slot.get()) == m_used.end())
+            m_used.push_back(slot.get());
         m_last = slot.get();
         m_lastShape.resize(m_shape.size());
         std::memcpy(m_lastShape.data(), m_shape.constData(), size_t(m_shape.size()));
@@ -839,7 +882,9 @@ private:
     QByteArray m_shape;
     QByteArray m_lastShape;
     Prepared *m_last = nullptr;
-    std::map<QByteArray, std::unique_ptr<Prepared>> m_prepared;
+    std::map<QByteArray, std::unique_ptr<Prepared>> &m_prepared;
+    const QByteArray m_prefix;
+    std::vector<Prepared *> m_used;  // reset when the apply is over
     bool m_guarded = false;
     bool m_failed = false;
     bool m_transactionEnded = false;
@@ -847,7 +892,10 @@ private:
 
 } // namespace
 
-SqlProvider::SqlProvider(ServerDatabase *database, QObject *parent) : QObject(parent), m_database(database) {}
+SqlProvider::SqlProvider(ServerDatabase *database, QObject *parent)
+    : QObject(parent), m_database(database), m_statements(std::make_unique<Statements>())
+{
+}
 
 SqlProvider::~SqlProvider() = default;
 
@@ -908,7 +956,7 @@ ApplyResult SqlProvider::ApplyUpdates(const Delta &delta, int maxErrors)
         return result;
     result.records.reserve(delta.records.size());
     QSqlDatabase db = database->database();
-    Resolver resolver(database, delta.description);
+    Resolver resolver(database, delta.description, m_statements->byShape);
     // Inside the caller's transaction the apply is a savepoint of it;
     // otherwise it runs in a transaction of its own.
     const bool outer = database->inTransaction();

@@ -39,6 +39,9 @@ public:
     ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) override;
 
 private:
+    struct Statements;
+
     QPointer<ServerDatabase> m_database;
     QString m_commandText;
+    std::unique_ptr<Statements> m_statements;  // the resolver's, kept across applies
 };
