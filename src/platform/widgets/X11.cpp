@@ -2,7 +2,9 @@
 
 #include "platform/WindowMessages.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -214,15 +216,39 @@ bool sendMessage(quint32 windowId, const QString &messageName, quint32 wParam, q
     return true;
 }
 
+namespace {
+
+QList<quint32> windowsOfClass(xcb_connection_t *c, const QString &className)
+{
+    QList<quint32> found;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
+        collect(c, it.data->root, className, 3, found);
+    return found;
+}
+
+} // namespace
+
 QList<quint32> findWindowsByClass(const QString &className, const QByteArray &display)
 {
     Connection c(display);
-    QList<quint32> found;
     if (!c.get() || className.isEmpty())
-        return found;
-    const xcb_setup_t *setup = xcb_get_setup(c.get());
-    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
-        collect(c.get(), it.data->root, className, 3, found);
+        return {};
+    return windowsOfClass(c.get(), className);
+}
+
+QList<quint32> waitForWindowsByClass(const QString &className, int timeoutMs, const QByteArray &display)
+{
+    Connection c(display);
+    if (!c.get() || className.isEmpty())
+        return {};
+    QElapsedTimer clock;
+    clock.start();
+    QList<quint32> found = windowsOfClass(c.get(), className);
+    while (found.isEmpty() && clock.elapsed() < timeoutMs) {
+        QThread::msleep(5);
+        found = windowsOfClass(c.get(), className);
+    }
     return found;
 }
 

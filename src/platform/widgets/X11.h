@@ -49,5 +49,9 @@ bool sendMessage(quint32 windowId, const QString &messageName, quint32 wParam, q
                  const QByteArray &display = {});
 // Top-level windows whose WM_CLASS instance or class equals className.
 QList<quint32> findWindowsByClass(const QString &className, const QByteArray &display = {});
+// The same, asked again every 5 ms on one connection until there is one
+// or timeoutMs have passed (a connection a try would leave the server
+// with clients it has not yet seen go, and refuse others when busy).
+QList<quint32> waitForWindowsByClass(const QString &className, int timeoutMs, const QByteArray &display = {});
 
 } // namespace x11

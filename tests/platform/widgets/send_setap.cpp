@@ -3,22 +3,21 @@
 //   rvx_send_setap --window ID WPARAM   send to one window
 //   rvx_send_setap --class NAME WPARAM  send to every window of that WM_CLASS
 //   rvx_send_setap --class NAME WPARAM --wait MS
-//                                       the same, asking every 5 ms until a
-//                                       window of that class is there
+//                                       the same, asking every 5 ms (on one
+//                                       connection) until a window of that
+//                                       class is there
 //   rvx_send_setap --atom NAME          print the message number of a name
 //   rvx_send_setap --class-of ID        print a window's WM_CLASS class
 // Exit status 0 on success, 1 when nothing was sent or found, 2 on bad use.
 #include "platform/widgets/X11.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTextStream>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -67,16 +66,11 @@ int main(int argc, char **argv)
     if (args.at(1) == QLatin1String("--window")) {
         windows.append(args.at(2).toUInt(nullptr, 0));
     } else if (args.at(1) == QLatin1String("--class")) {
-        // One process that asks again and again, not a process per try: a
-        // launcher that starts a client of the X server every few
-        // milliseconds loads the server it waits for.
-        QElapsedTimer clock;
-        clock.start();
-        windows = x11::findWindowsByClass(args.at(2));
-        while (windows.isEmpty() && clock.elapsed() < waitMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            windows = x11::findWindowsByClass(args.at(2));
-        }
+        // One process and one X connection that ask again and again: a
+        // launcher that connects anew every few milliseconds leaves a busy
+        // server with clients it has not yet seen go, and the program
+        // itself may then be refused.
+        windows = x11::waitForWindowsByClass(args.at(2), waitMs);
     } else {
         return 2;
     }

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/widgets/DBGridModel.h"
+#include "platform/widgets/Application.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -189,9 +190,12 @@ void DBGrid::moveDataSet()
         return;
     try {
         m_model->moveTo(row);
-    } catch (...) {
+    } catch (const std::exception &e) {
         followDataSet(m_model->currentRow());  // back to where the dataset stayed
-        throw;                                 // to the application's exception handling
+        // Reported here: a queued call has nobody above it but Qt's event
+        // delivery, which an exception must not climb through.
+        Application::handleException(this, e);
+        return;
     }
     followDataSet(m_model->currentRow());
 }
