@@ -23,6 +23,7 @@
 // count; PostgreSQL is a throwaway server started for the run
 // (scripts/pg-servers.sh) and stopped at its end.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
@@ -413,43 +414,15 @@ void BM_MemorySqlite(benchmark::State &state)
 }
 BENCHMARK(BM_MemorySqlite)->Name("Memory/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Takes --name=N out of the arguments.
-void takeOption(int &argc, char **argv, const char *name, int &value)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0 || argv[i][length] != '=')
-            continue;
-        value = std::atoi(argv[i] + length + 1);
-        for (int j = i; j + 1 < argc; ++j)
-            argv[j] = argv[j + 1];
-        --argc;
-        return;
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    takeOption(argc, argv, "--rows", g_rows);
-    takeOption(argc, argv, "--apply-rows", g_applyRows);
+    benchdb::takeOption(argc, argv, "--rows", g_rows);
+    benchdb::takeOption(argc, argv, "--apply-rows", g_applyRows);
     if (g_rows < 1 || g_applyRows < 1) {
         std::fprintf(stderr, "bench_data: --rows and --apply-rows take a count of at least 1\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_data: %s\n", e.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    benchdb::stopPostgresServer();
-    return status;
+    return benchdb::runBenchmarks(argc, argv, "bench_data");
 }

@@ -17,6 +17,7 @@
 // the same folder or on the same throwaway server, with the database's
 // default durability.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 
 #include "register/RVX3402DM.h"
 #include "register/RegisterFile.h"
@@ -210,42 +211,15 @@ void BM_RegisterPostgres(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterPostgres)->Name("Register/postgres")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void takeOption(int &argc, char **argv, const char *name, int &value)
-{
-    const size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, n) != 0 || argv[i][n] != '=')
-            continue;
-        value = std::atoi(argv[i] + n + 1);
-        for (int j = i; j + 1 < argc; ++j)
-            argv[j] = argv[j + 1];
-        --argc;
-        return;
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    takeOption(argc, argv, "--files", g_files);
-    takeOption(argc, argv, "--items", g_items);
+    benchdb::takeOption(argc, argv, "--files", g_files);
+    benchdb::takeOption(argc, argv, "--items", g_items);
     if (g_files < 1 || g_items < 1) {
         std::fprintf(stderr, "bench_register: --files and --items take a count of at least 1\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_register: %s\n", e.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    benchdb::stopPostgresServer();
-    return status;
+    return benchdb::runBenchmarks(argc, argv, "bench_register");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CoreTestKit.h"
+#include "ScriptedBoxes.h"
 
 #include "datacore/Zt3HRCore.h"
 #include "datacore/Zt3HrQuery.h"
@@ -67,27 +68,7 @@ struct Site {
 };
 
 // Answers every box with its first button and keeps what was shown.
-struct Boxes {
-    Boxes()
-    {
-        dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
-    }
-    ~Boxes()
-    {
-        dialogs::setScript({});
-        dialogs::clearHistory();
-    }
-    Boxes(const Boxes &) = delete;
-    Boxes &operator=(const Boxes &) = delete;
-
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const dialogs::Shown &s : dialogs::history())
-            t.append(s.text);
-        return t;
-    }
+struct Boxes : testdb::Boxes {
     bool allErrorBoxesWithOk() const
     {
         for (const dialogs::Shown &s : dialogs::history())

@@ -3,6 +3,7 @@
 // files made from it, the rows another desk sees, and the boxes shown.
 #pragma once
 
+#include "ScriptedBoxes.h"
 #include "TestDatabases.h"
 
 #include "platform/Dialogs.h"
@@ -124,27 +125,6 @@ inline int headerIndex(const QString &field)
     return int(regschema::headerFields().indexOf(field));
 }
 
-// Answers every box with OK and keeps what was shown.
-struct Boxes {
-    Boxes()
-    {
-        dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
-    }
-    ~Boxes()
-    {
-        dialogs::setScript({});
-        dialogs::clearHistory();
-    }
-    Boxes(const Boxes &) = delete;
-    Boxes &operator=(const Boxes &) = delete;
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const dialogs::Shown &s : dialogs::history())
-            t.append(s.text);
-        return t;
-    }
-};
+using testdb::Boxes;  // answers every box with OK and keeps what was shown
 
 } // namespace regtest

@@ -65,16 +65,14 @@ bool isReadFault(const QString &path, const QString &message)
 
 } // namespace
 
-// Keeps the navigator's OK and Cancel in step with the items: a change in
-// the grid is a change of the application, which the master's buttons
-// save or cancel, and the user's rights as they are read.
-class TRVX3402FM::ItemWatch : public DataLink {
+// Applies the user's rights again whenever they change.
+class TRVX3402FM::RightsWatch {
 public:
-    explicit ItemWatch(TRVX3402FM *form) : m_form(form)
+    explicit RightsWatch(TRVX3402FM *form)
     {
         m_rights.OnChange = [form](TUSERRole *) { form->applyAccess(); };
     }
-    ~ItemWatch() override
+    ~RightsWatch()
     {
         if (TUSERRole *role = m_role)
             role->RemoveNotify(&m_rights);
@@ -85,20 +83,7 @@ public:
         role->AddNotify(&m_rights);
     }
 
-protected:
-    void ActiveChanged() override { refresh(); }
-    void DataSetChanged() override { refresh(); }
-    void EditingChanged() override { refresh(); }
-    void RecordChanged(Field *) override { refresh(); }
-
 private:
-    void refresh()
-    {
-        if (m_form->NAV && m_form->NAV->Core())
-            m_form->NAV->logic().UpdateEditButtons();
-    }
-
-    TRVX3402FM *m_form;
     TUSERRoleNotify m_rights;
     TUSERRole *m_role = nullptr;
 };
@@ -113,7 +98,7 @@ TRVX3402FM::~TRVX3402FM()
     // The controls let go of the module's data sources before the module
     // may go; closing the window can still send them focus events.
     Destroying();
-    m_itemWatch.reset();
+    m_rightsWatch.reset();
     delete panel_rvx3402;
     delete DBGrid_Detail;
 }
@@ -172,8 +157,13 @@ void TRVX3402FM::setupDerivedUi()
     setupGrid();
     setupButtons();
     NAV->setCore(m_dm->coreApplication());
-    m_itemWatch = std::make_unique<ItemWatch>(this);
-    m_itemWatch->setDataSource(m_dm->coreItem()->dataSource());
+    m_rightsWatch = std::make_unique<RightsWatch>(this);
+    // A change in the grid is a change of the application, which the
+    // master's OK and Cancel save or cancel.
+    connect(m_dm, &RVX3402DM::itemsChanged, this, [this] {
+        if (NAV && NAV->Core())
+            NAV->logic().UpdateEditButtons();
+    });
     // Cancel asks before dropping changes: the navigator asks when the
     // application's own record is changed; changed items alone are
     // unsaved changes too.
@@ -300,7 +290,7 @@ void TRVX3402FM::FormCreate()
     // Labels size themselves to their caption in the font they were given.
     for (QLabel *label : panel_rvx3402->findChildren<QLabel *>())
         label->adjustSize();
-    m_itemWatch->watchRole(m_dm->USER()->Role());
+    m_rightsWatch->watchRole(m_dm->USER()->Role());
 }
 
 void TRVX3402FM::FormCloseQuery(bool &canClose)

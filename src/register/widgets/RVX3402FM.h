@@ -98,6 +98,6 @@ private:
 
     RVX3402DM *m_dm;
     std::unique_ptr<Ui::TRVX3402FM> m_ui;
-    class ItemWatch;
-    std::unique_ptr<ItemWatch> m_itemWatch;
+    class RightsWatch;
+    std::unique_ptr<RightsWatch> m_rightsWatch;
 };
