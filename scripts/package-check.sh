@@ -18,9 +18,9 @@ dpkg-deb --field "$deb" Depends
 
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --reinstall "$(realpath "$deb")" >/dev/null
 
-verdict=$(rvxtool check tests/data/entry/example.rvx)
+verdict=$(rvxtool check tests/fixtures/entry/example.rvx)
 echo "installed rvxtool: $verdict"
-[ "$verdict" = "tests/data/entry/example.rvx: OK" ]
+[ "$verdict" = "tests/fixtures/entry/example.rvx: OK" ]
 
 entry=/usr/share/applications/rvx3401.desktop
 desktop-file-validate "$entry"

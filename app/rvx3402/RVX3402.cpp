@@ -7,7 +7,7 @@
 #include "controls/widgets/Zt3Common.h"
 #include "entry/widgets/WindowFonts.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/ObjectBroker.h"
+#include "data/ObjectBroker.h"
 #include "platform/widgets/Application.h"
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"

@@ -25,10 +25,10 @@
 #include "BenchDatabases.h"
 #include "BenchMain.h"
 
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/Field.h"
-#include "platform/data/ServerDatabase.h"
-#include "platform/data/SqlProvider.h"
+#include "data/ClientDataSet.h"
+#include "data/Field.h"
+#include "data/ServerDatabase.h"
+#include "data/SqlProvider.h"
 
 #include <QCoreApplication>
 #include <QDate>

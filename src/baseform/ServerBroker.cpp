@@ -4,7 +4,7 @@
 #include "datacore/Zt3HrQuery.h"
 #include "datacore/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/ObjectBroker.h"
+#include "data/ObjectBroker.h"
 
 #include <QDir>
 #include <QHash>

@@ -4,8 +4,8 @@
 #include "platform/AppException.h"
 #include "platform/FieldLists.h"
 #include "platform/Properties.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/Field.h"
+#include "data/DataErrors.h"
+#include "data/Field.h"
 
 #include <QMetaProperty>
 #include <QRegularExpression>

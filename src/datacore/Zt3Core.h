@@ -28,9 +28,9 @@
 #include "datacore/Zt3USER.h"
 #include "platform/Component.h"
 #include "platform/StringList.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/DataSet.h"
-#include "platform/data/DataSource.h"
+#include "data/ClientDataSet.h"
+#include "data/DataSet.h"
+#include "data/DataSource.h"
 
 #include <QList>
 #include <QObject>

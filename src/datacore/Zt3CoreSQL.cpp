@@ -6,8 +6,8 @@
 #include "platform/BusyCursor.h"
 #include "platform/Exceptions.h"
 #include "platform/FieldLists.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/Field.h"
+#include "data/DataErrors.h"
+#include "data/Field.h"
 #include "resources/Messages.h"
 
 #include <QLocale>

@@ -15,8 +15,8 @@
 
 #include "datacore/Zt3Core.h"
 #include "datacore/Zt3HrQuery.h"
-#include "platform/data/Connection.h"
-#include "platform/data/IDataBase.h"
+#include "data/Connection.h"
+#include "data/IDataBase.h"
 
 
 class TZrCore : public TZCustomCore {

@@ -2,7 +2,7 @@
 
 #include "datacore/SqlText.h"
 #include "datacore/Zt3HRCore.h"
-#include "platform/data/Field.h"
+#include "data/Field.h"
 #include "resources/Messages.h"
 
 namespace {

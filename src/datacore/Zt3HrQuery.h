@@ -29,7 +29,7 @@
 
 #include "datacore/Zt3USER.h"
 #include "platform/StringList.h"
-#include "platform/data/ClientDataSet.h"
+#include "data/ClientDataSet.h"
 
 #include <QList>
 #include <QPointer>

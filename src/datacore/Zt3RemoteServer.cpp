@@ -1,6 +1,6 @@
 #include "datacore/Zt3RemoteServer.h"
 
-#include "platform/data/AppServer.h"
+#include "data/AppServer.h"
 
 namespace {
 

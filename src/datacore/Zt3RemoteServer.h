@@ -13,8 +13,8 @@
 // disconnect. GUI thread only.
 #pragma once
 
-#include "platform/data/Connection.h"
-#include "platform/data/IDataBase.h"
+#include "data/Connection.h"
+#include "data/IDataBase.h"
 
 class TZRemoteServer : public Connection {
     Q_OBJECT

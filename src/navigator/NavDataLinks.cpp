@@ -3,8 +3,8 @@
 #include "navigator/NavigatorLogic.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/Field.h"
+#include "data/ClientDataSet.h"
+#include "data/Field.h"
 
 // --- NavDataSetView ------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include "datacore/Zt3Core.h"
 #include "navigator/NavDataSeam.h"
 #include "platform/Component.h"
-#include "platform/data/DataSource.h"
+#include "data/DataSource.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "register/ApplicationRecord.h"
 
-#include "platform/data/DataSet.h"
-#include "platform/data/Field.h"
+#include "data/DataSet.h"
+#include "data/Field.h"
 #include "register/RegisterSchema.h"
 
 #include <algorithm>

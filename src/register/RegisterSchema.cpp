@@ -1,6 +1,6 @@
 #include "register/RegisterSchema.h"
 
-#include "platform/data/DataErrors.h"
+#include "data/DataErrors.h"
 #include "resources/Messages.h"
 
 #include <QHash>

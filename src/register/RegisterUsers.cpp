@@ -1,6 +1,6 @@
 #include "register/RegisterUsers.h"
 
-#include "platform/data/DataErrors.h"
+#include "data/DataErrors.h"
 #include "resources/Messages.h"
 
 #include <QSqlError>

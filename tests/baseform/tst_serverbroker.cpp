@@ -11,10 +11,10 @@
 #include "datacore/Zt3HrQuery.h"
 #include "datacore/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/Field.h"
-#include "platform/data/ObjectBroker.h"
-#include "platform/data/ServerDatabase.h"
+#include "data/DataErrors.h"
+#include "data/Field.h"
+#include "data/ObjectBroker.h"
+#include "data/ServerDatabase.h"
 
 #include <QFile>
 #include <QSqlError>

@@ -8,10 +8,10 @@
 
 #include "datacore/Zt3Core.h"
 #include "datacore/Zt3RemoteServer.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/Field.h"
-#include "platform/data/ServerDatabase.h"
+#include "data/ClientDataSet.h"
+#include "data/DataErrors.h"
+#include "data/Field.h"
+#include "data/ServerDatabase.h"
 
 #include <QMetaProperty>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // texts, and a packet-wise open of 1,000 rows.
 #include "RemoteTestKit.h"
 
-#include "platform/data/DataSource.h"
+#include "data/DataSource.h"
 #include "resources/Messages.h"
 
 #include <QTest>

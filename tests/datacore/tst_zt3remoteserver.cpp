@@ -5,12 +5,12 @@
 #include "TestDatabases.h"
 
 #include "datacore/Zt3RemoteServer.h"
-#include "platform/data/AppServer.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/Field.h"
-#include "platform/data/ObjectBroker.h"
-#include "platform/data/ServerDatabase.h"
+#include "data/AppServer.h"
+#include "data/ClientDataSet.h"
+#include "data/DataErrors.h"
+#include "data/Field.h"
+#include "data/ObjectBroker.h"
+#include "data/ServerDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -7,7 +7,7 @@
 #include "RemoteTestKit.h"
 
 #include "platform/BusyCursor.h"
-#include "platform/data/SqlProvider.h"
+#include "data/SqlProvider.h"
 #include "resources/Messages.h"
 
 #include <QTest>

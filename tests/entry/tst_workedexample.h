@@ -1,5 +1,5 @@
 // The worked example of the application data file, read from its fixtures:
-// tests/data/entry/example.json holds what the applicant enters (header
+// tests/fixtures/entry/example.json holds what the applicant enters (header
 // values by field name, the one item's ten cells), example.rvx the file the
 // writer makes of it. Shared by the entry tests, logic and window alike.
 #pragma once
@@ -15,7 +15,7 @@
 
 inline QString entryData(const char *name)
 {
-    return QStringLiteral(RVX_TEST_DATA "/entry/") + QString::fromLatin1(name);
+    return QStringLiteral(RVX_TEST_FIXTURES "/entry/") + QString::fromLatin1(name);
 }
 
 inline QByteArray readAll(const QString &path)

@@ -7,7 +7,7 @@
 #include "TestDatabases.h"
 
 #include "platform/Dialogs.h"
-#include "platform/data/ServerDatabase.h"
+#include "data/ServerDatabase.h"
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"
 #include "register/RegisterFile.h"
@@ -33,7 +33,7 @@ inline void addBackends()
 
 inline QString example()
 {
-    return QStringLiteral(RVX_TEST_DATA "/entry/example.rvx");
+    return QStringLiteral(RVX_TEST_FIXTURES "/entry/example.rvx");
 }
 
 inline QByteArray bytesOf(const QString &path)

@@ -6,7 +6,7 @@
 // table is intact afterwards.
 #include "RegisterTestKit.h"
 
-#include "platform/data/Field.h"
+#include "data/Field.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "RegisterTestKit.h"
 
 #include "navigator/NavigatorLogic.h"
-#include "platform/data/Field.h"
+#include "data/Field.h"
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
 

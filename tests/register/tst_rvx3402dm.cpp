@@ -8,9 +8,9 @@
 #include "baseform/ServerBroker.h"
 #include "navigator/NavigatorLogic.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/ObjectBroker.h"
+#include "data/ObjectBroker.h"
 #include "platform/Cp950.h"
-#include "platform/data/Field.h"
+#include "data/Field.h"
 #include "resources/Messages.h"
 
 #include <QTest>

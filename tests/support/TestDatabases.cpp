@@ -1,8 +1,8 @@
 #include "TestDatabases.h"
 
-#include "platform/data/Connection.h"
-#include "platform/data/DataErrors.h"
-#include "platform/data/ServerDatabase.h"
+#include "data/Connection.h"
+#include "data/DataErrors.h"
+#include "data/ServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>

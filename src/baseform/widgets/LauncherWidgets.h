@@ -4,7 +4,7 @@
 #pragma once
 
 #include "baseform/Launcher.h"
-#include "platform/data/widgets/DataPanelGrid.h"
+#include "data/widgets/DataPanelGrid.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "controls/widgets/Zt3DBCodeBox.h"
 
-#include "platform/data/Field.h"
+#include "data/Field.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

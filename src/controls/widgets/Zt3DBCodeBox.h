@@ -14,8 +14,8 @@
 #pragma once
 
 #include "controls/widgets/Zt3CodeBox.h"
-#include "platform/data/DataSource.h"
-#include "platform/data/widgets/DBControl.h"
+#include "data/DataSource.h"
+#include "data/widgets/DBControl.h"
 
 class TZDBCodeBox : public TZCodeBox, public DBControl {
     Q_OBJECT

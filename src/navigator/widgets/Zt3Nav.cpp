@@ -2,7 +2,7 @@
 
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
-#include "platform/data/widgets/DBControl.h"
+#include "data/widgets/DBControl.h"
 #include "platform/widgets/Application.h"
 #include "resources/widgets/Pictures.h"
 

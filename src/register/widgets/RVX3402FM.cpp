@@ -11,12 +11,12 @@
 #include "entry/widgets/WindowPictures.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/BusyCursor.h"
-#include "platform/data/widgets/DBEdit.h"
+#include "data/widgets/DBEdit.h"
 #include "platform/widgets/Application.h"
 #include "register/RVX3402DM.h"
 #include "register/RegisterSchema.h"
 #include "register/widgets/EntryRules.h"
-#include "platform/data/widgets/DBGrid.h"
+#include "data/widgets/DBGrid.h"
 #include "resources/Messages.h"
 
 #include <QApplication>

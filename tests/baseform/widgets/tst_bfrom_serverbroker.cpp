@@ -5,7 +5,7 @@
 #include "baseform/widgets/BFROM.h"
 #include "datacore/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/ObjectBroker.h"
+#include "data/ObjectBroker.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "baseform/ActionLog.h"
 #include "baseform/widgets/BFROM.h"
 #include "navigator/widgets/Zt3Nav.h"
-#include "platform/data/widgets/DBEdit.h"
+#include "data/widgets/DBEdit.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

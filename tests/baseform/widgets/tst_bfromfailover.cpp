@@ -15,7 +15,7 @@
 #include "baseform/widgets/BFROM.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/ApplicationComponent.h"
-#include "platform/data/widgets/DBEdit.h"
+#include "data/widgets/DBEdit.h"
 
 #include <QElapsedTimer>
 #include <QFile>

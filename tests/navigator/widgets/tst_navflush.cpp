@@ -4,7 +4,7 @@
 #include "RemoteTestKit.h"
 
 #include "navigator/widgets/Zt3Nav.h"
-#include "platform/data/widgets/DBEdit.h"
+#include "data/widgets/DBEdit.h"
 
 #include <QTest>
 #include <QToolButton>

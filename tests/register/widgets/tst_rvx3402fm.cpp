@@ -14,9 +14,9 @@
 #include "baseform/ActionLog.h"
 #include "controls/widgets/Zt3DBCodeBox.h"
 #include "navigator/widgets/Zt3Nav.h"
-#include "platform/data/widgets/DBEdit.h"
+#include "data/widgets/DBEdit.h"
 #include "platform/widgets/Application.h"
-#include "platform/data/widgets/DBGrid.h"
+#include "data/widgets/DBGrid.h"
 #include "register/widgets/RVX3402FM.h"
 #include "resources/Messages.h"
 

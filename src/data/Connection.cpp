@@ -1,0 +1,260 @@
+#include "data/Connection.h"
+
+#include "data/AppServer.h"
+#include "data/DataErrors.h"
+#include "data/ServerDatabase.h"
+#include "data/SqlProvider.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace {
+
+bool isSqlite(const QString &driver)
+{
+    return driver == QLatin1String("QSQLITE");
+}
+
+QString newConnectionName()
+{
+    static int counter = 0;
+    return QStringLiteral("rvx-connection-%1").arg(++counter);
+}
+
+} // namespace
+
+Connection::Connection(Component *owner) : QObject(nullptr), Component(this, owner) {}
+
+Connection::~Connection()
+{
+    Destroying();
+    try {
+        Close();
+    } catch (const std::exception &) {
+        // A destructor cannot report it; the database is closed regardless.
+    }
+}
+
+void Connection::setConnected(bool on)
+{
+    if (isLoading()) {
+        m_loadedConnected = on;
+        return;
+    }
+    if (on)
+        Open();
+    else
+        Close();
+}
+
+void Connection::Open()
+{
+    if (m_connected)
+        return;
+    try {
+        DoConnect();
+    } catch (...) {
+        // A subclass step that failed after the base step leaves nothing behind.
+        delete m_server;
+        m_server = nullptr;
+        m_connectedTo.clear();
+        throw;
+    }
+    m_connected = true;
+    Q_EMIT afterConnect();
+}
+
+void Connection::Close()
+{
+    if (!m_connected)
+        return;
+    Q_EMIT beforeDisconnect();
+    if (ServerDatabase *db = database(); db && db->inTransaction()) {
+        try {
+            db->rollback();  // tells the datasets, which keep their changes
+        } catch (const Exception &) {
+            // Closing the database ends the transaction on the server anyway.
+        }
+    }
+    m_connected = false;
+    DoDisconnect();
+}
+
+void Connection::setObjectBroker(ObjectBroker *broker)
+{
+    if (broker == m_broker)
+        return;
+    if (m_broker)
+        RemoveFreeNotification(m_broker);
+    m_broker = broker;
+    if (m_broker)
+        FreeNotification(m_broker);
+}
+
+void Connection::addProvider(const QString &name)
+{
+    addProvider(name, [](ServerDatabase *database) { return std::make_unique<SqlProvider>(database); });
+}
+
+void Connection::addProvider(const QString &name,
+                             std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory)
+{
+    if (name.isEmpty())
+        throw EDatabaseError(QStringLiteral("資料提供者名稱不可空白"));
+    for (const ProviderEntry &entry : std::as_const(m_providers))
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            throw EDatabaseError(QStringLiteral("資料提供者「%1」已存在").arg(name));
+    m_providers.append({name, std::move(factory)});
+    if (m_server)  // connected: served from now on
+        m_server->addProvider(name, m_providers.last().factory);
+}
+
+QStringList Connection::providerNames() const
+{
+    QStringList names;
+    for (const ProviderEntry &entry : m_providers)
+        names.append(entry.name);
+    return names;
+}
+
+ServerDatabase *Connection::database() const
+{
+    return m_server ? m_server->database() : nullptr;
+}
+
+Provider *Connection::provider(const QString &name)
+{
+    if (name.isEmpty())
+        throw EDatabaseError(QStringLiteral("未指定資料提供者名稱"));
+    Open();
+    if (linkLostInTransaction())
+        throw EDatabaseError(QStringLiteral("與應用伺服器 %1 的連線已中斷，請重新連線").arg(m_connectedTo));
+    restoreLink();
+    if (Provider *p = m_server->findProvider(name))
+        return p;
+    const QStringList names = m_server->providerNames();
+    throw EDatabaseError(QStringLiteral("應用伺服器沒有名為「%1」的資料提供者（可用的提供者：%2）")
+                             .arg(name, names.isEmpty() ? QStringLiteral("無") : names.join(QStringLiteral("、"))));
+}
+
+bool Connection::linkLost() const
+{
+    const ServerDatabase *db = database();
+    return db && (db->isLost() || !db->database().isOpen());
+}
+
+bool Connection::linkLostInTransaction() const
+{
+    const ServerDatabase *db = database();
+    return db && db->lostInTransaction();
+}
+
+void Connection::restoreLink()
+{
+    if (!m_connected || !linkLost())
+        return;
+    Close();
+    Open();
+}
+
+void Connection::DoConnect()
+{
+    if (!QSqlDatabase::isDriverAvailable(m_driverName))
+        throw EDatabaseError(QStringLiteral("不支援的資料庫驅動程式：「%1」").arg(m_driverName));
+    std::unique_ptr<ServerDatabase> db;
+    if (isSqlite(m_driverName)) {
+        if (m_databaseName.isEmpty())
+            throw EDatabaseError(QStringLiteral("未指定資料庫檔案"));
+        db = openDatabase(QString(), 0);
+        m_connectedTo = m_databaseName;
+    } else if (m_useBroker) {
+        db = openThroughBroker();
+    } else {
+        BrokerServer direct;  // the same "host" / "host:port" rules as a broker entry
+        direct.ComputerName = m_computerName.isEmpty() ? QStringLiteral("localhost") : m_computerName;
+        direct.Port = m_port;
+        db = openDatabase(direct.host(), direct.port());
+        m_connectedTo = direct.address();
+    }
+    auto *server = new AppServer(std::move(db), m_offerDataBase, this);
+    try {
+        for (const ProviderEntry &entry : std::as_const(m_providers))
+            server->addProvider(entry.name, entry.factory);
+    } catch (...) {
+        delete server;
+        throw;
+    }
+    m_server = server;
+}
+
+void Connection::DoDisconnect()
+{
+    delete m_server;
+    m_server = nullptr;
+    m_connectedTo.clear();
+}
+
+std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
+{
+    if (!m_broker)
+        throw EDatabaseError(QStringLiteral("連線設定為經由物件代理，但未指定物件代理"));
+    std::unique_ptr<ServerDatabase> db;
+    m_broker->connectThrough([&](const BrokerServer &server) {
+        db = openDatabase(server.host(), server.port());
+        m_connectedTo = server.address();
+    });
+    return db;
+}
+
+std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, int port)
+{
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
+        db.setDatabaseName(m_databaseName);
+        if (!isSqlite(m_driverName)) {
+            db.setHostName(host);
+            db.setPort(port);
+            db.setUserName(m_userName);
+            db.setPassword(m_password);
+            if (m_driverName == QLatin1String("QPSQL")) {
+                // Literals in the SQL text (the query-by-form conditions)
+                // double their quotes and nothing else, as standard SQL does;
+                // a database set to the old rule would read a backslash as an
+                // escape, and a value ending in one would leave its literal.
+                // Set from the start, so the driver sees it when it decides
+                // how to write bound values.
+                QString options = QStringLiteral("options='-c standard_conforming_strings=on'");
+                if (m_connectTimeout > 0)
+                    options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+                db.setConnectOptions(options);
+            }
+        }
+        if (db.open())
+            return std::make_unique<ServerDatabase>(name);
+        error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (isSqlite(m_driverName))
+        throw EDatabaseError(QStringLiteral("無法開啟資料庫檔案「%1」：%2").arg(m_databaseName, error));
+    throw EDatabaseError(QStringLiteral("無法連線到資料庫伺服器 %1:%2（資料庫「%3」）：%4")
+                             .arg(host)
+                             .arg(port)
+                             .arg(m_databaseName, error));
+}
+
+void Connection::Loaded()
+{
+    if (m_loadedConnected) {
+        m_loadedConnected = false;
+        Open();
+    }
+}
+
+void Connection::Notification(Component *component, Operation operation)
+{
+    if (operation == opRemove && component == m_broker)
+        m_broker = nullptr;
+    Component::Notification(component, operation);
+}

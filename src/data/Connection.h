@@ -1,0 +1,168 @@
+// The remote-server component: the link of client datasets to an
+// application server. Connecting opens the server's database, SQLite (a
+// database file; the embedded default) or PostgreSQL, and builds the server
+// object (AppServer) with the providers; disconnecting destroys both.
+//
+// Providers by name: every name registered with addProvider() is served by
+// a provider of its own (an SqlProvider over the server's database unless a
+// factory is given), made anew at every connect. A client dataset finds its
+// provider with provider(ProviderName), which connects first when needed.
+// A provider runs the statement of the last data request it received at the
+// next open; its cursors are independent, so datasets that send their own
+// request before each open (as the client query does) may share a name.
+// Names compare without regard to letter case.
+//
+// The server's address: with UseBroker and an ObjectBroker, a server that
+// the broker picks (its entry's host and port); otherwise ComputerName
+// ("host" or "host:port"; Port when it names none). DatabaseName, UserName
+// and Password come from the connection in both cases. SQLite is embedded:
+// it has no server, and neither ComputerName nor the broker apply to it.
+//
+// Subclasses hook the connect and disconnect steps (DoConnect, DoDisconnect:
+// call the base step first) and ask the server object for an optional
+// interface: appServer()->queryInterface<IDataBase>(). A subclass that
+// hooks DoDisconnect calls Close() in its own destructor (the base
+// destructor no longer reaches the override). GUI thread only.
+#pragma once
+
+#include "platform/Component.h"
+#include "data/ObjectBroker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AppServer;
+class Provider;
+class ServerDatabase;
+
+class Connection : public QObject, public Component {
+    Q_OBJECT
+    Q_PROPERTY(bool Connected READ Connected WRITE setConnected)
+    Q_PROPERTY(QString ComputerName READ ComputerName WRITE setComputerName)
+    Q_PROPERTY(ObjectBroker *ObjectBroker READ objectBroker WRITE setObjectBroker)
+    Q_PROPERTY(bool UseBroker READ UseBroker WRITE setUseBroker)
+    Q_PROPERTY(QString DriverName READ DriverName WRITE setDriverName)
+    Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE setDatabaseName)
+    Q_PROPERTY(int Port READ Port WRITE setPort)
+    Q_PROPERTY(QString UserName READ UserName WRITE setUserName)
+    Q_PROPERTY(bool OfferDataBase READ OfferDataBase WRITE setOfferDataBase)
+    Q_PROPERTY(int ConnectTimeout READ ConnectTimeout WRITE setConnectTimeout)
+public:
+    static constexpr int DefaultPostgresPort = 5432;
+
+    explicit Connection(Component *owner = nullptr);
+    ~Connection() override;
+
+    // Connected true runs Open(), false runs Close(). While the component
+    // is being loaded the value is kept and applied once loading finished
+    // (the other settings are in place by then).
+    bool Connected() const { return m_connected; }
+    void setConnected(bool on);
+    // Runs the connect step (nothing when connected). Raises EDatabaseError
+    // when no server can be reached; the connection stays disconnected.
+    void Open();
+    // Runs the disconnect step (nothing when not connected). A transaction
+    // still open is rolled back first (its datasets keep their changes).
+    void Close();
+
+    // Settings; changing one takes effect at the next connect.
+    QString ComputerName() const { return m_computerName; }
+    void setComputerName(const QString &name) { m_computerName = name; }
+    // The broker (free-notified: cleared when it is destroyed).
+    ObjectBroker *objectBroker() const { return m_broker; }
+    void setObjectBroker(ObjectBroker *broker);
+    bool UseBroker() const { return m_useBroker; }
+    void setUseBroker(bool on) { m_useBroker = on; }
+    QString DriverName() const { return m_driverName; }  // "QSQLITE" (default) or "QPSQL"
+    void setDriverName(const QString &driver) { m_driverName = driver; }
+    QString DatabaseName() const { return m_databaseName; }  // SQLite: the file
+    void setDatabaseName(const QString &name) { m_databaseName = name; }
+    int Port() const { return m_port; }  // PostgreSQL without broker; default 5432
+    void setPort(int port) { m_port = port; }
+    QString UserName() const { return m_userName; }
+    void setUserName(const QString &name) { m_userName = name; }
+    // Kept in memory only; never shown or written to an error text.
+    void setPassword(const QString &password) { m_password = password; }
+    // Whether the server object offers IDataBase (default true).
+    bool OfferDataBase() const { return m_offerDataBase; }
+    void setOfferDataBase(bool on) { m_offerDataBase = on; }
+    // Seconds a PostgreSQL connect may take before that server counts as
+    // down (default 10).
+    int ConnectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+
+    void addProvider(const QString &name);
+    void addProvider(const QString &name, std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory);
+    QStringList providerNames() const;
+
+    // The server object while connected, else nullptr.
+    AppServer *appServer() const { return m_server; }
+    // The server's database while connected, else nullptr.
+    ServerDatabase *database() const;
+    // The server the connection reached ("host:port", or the SQLite file).
+    QString connectedTo() const { return m_connectedTo; }
+
+    // The provider of that name. Connects first when not connected; raises
+    // EDatabaseError for a name the server does not serve. A link found
+    // lost outside a transaction is replaced first by a new one (through
+    // the broker: to a server that answers), so the next open after a
+    // server stopped works on another; a link lost inside a transaction
+    // raises instead, as a new link would run the rest of that save
+    // outside the transaction the lost server rolled back.
+    Provider *provider(const QString &name);
+
+    // A statement found the server gone (the Qt driver may then close the
+    // link). The connection stays Connected until it is closed or replaced.
+    bool linkLost() const;
+    // Whether the link was lost while a transaction was open on it.
+    bool linkLostInTransaction() const;
+    // Replaces a lost link by a new one, whatever was open on it: for the
+    // start of new work (a transaction), after which nothing of an earlier
+    // save can follow. Nothing when the link is live or not connected.
+    void restoreLink();
+
+Q_SIGNALS:
+    void afterConnect();
+    void beforeDisconnect();
+
+protected:
+    // The connect step: opens the server's database and builds the server
+    // object (appServer() is set when it returns). Raises on failure,
+    // leaving nothing behind.
+    virtual void DoConnect();
+    // The disconnect step: destroys the server object and its database.
+    virtual void DoDisconnect();
+
+    void Loaded() override;
+    void Notification(Component *component, Operation operation) override;
+
+private:
+    struct ProviderEntry {
+        QString name;
+        std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory;
+    };
+
+    std::unique_ptr<ServerDatabase> openDatabase(const QString &host, int port);
+    std::unique_ptr<ServerDatabase> openThroughBroker();
+
+    bool m_connected = false;
+    bool m_loadedConnected = false;  // Connected as loaded, applied in Loaded()
+    QString m_computerName;
+    ObjectBroker *m_broker = nullptr;
+    bool m_useBroker = false;
+    QString m_driverName = QStringLiteral("QSQLITE");
+    QString m_databaseName;
+    int m_port = DefaultPostgresPort;
+    QString m_userName;
+    QString m_password;
+    bool m_offerDataBase = true;
+    int m_connectTimeout = 10;
+    QList<ProviderEntry> m_providers;
+    AppServer *m_server = nullptr;  // owned (QObject child)
+    QString m_connectedTo;
+};

@@ -1,0 +1,175 @@
+#include "data/ObjectBroker.h"
+
+#include "data/DataErrors.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+struct HostPort {
+    QString host;
+    int port = -1;  // -1: none given
+};
+
+// "host", "host:port", "[v6]", "[v6]:port"; a bare v6 address (two or more
+// colons) has no port.
+HostPort split(const QString &computerName)
+{
+    const QString text = computerName.trimmed();
+    auto bad = [&] { return EDatabaseError(QStringLiteral("伺服器位址格式錯誤：「%1」").arg(computerName)); };
+    HostPort hp;
+    QString portText;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            throw bad();
+        hp.host = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                throw bad();
+            portText = rest.mid(1);
+            if (portText.isEmpty())
+                throw bad();
+        }
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        hp.host = text.left(colon);
+        portText = text.mid(colon + 1);
+        if (portText.isEmpty())
+            throw bad();
+    } else {
+        hp.host = text;
+    }
+    if (hp.host.isEmpty())
+        throw bad();
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        hp.port = portText.toInt(&ok);
+        if (!ok || hp.port < 1 || hp.port > 65535 || !portText.front().isDigit())
+            throw bad();
+    }
+    return hp;
+}
+
+} // namespace
+
+QString BrokerServer::host() const
+{
+    return split(ComputerName).host;
+}
+
+int BrokerServer::port() const
+{
+    const int given = split(ComputerName).port;
+    if (given > 0)
+        return given;
+    if (Port < 1 || Port > 65535)
+        throw EDatabaseError(QStringLiteral("伺服器「%1」的連接埠 %2 不正確").arg(ComputerName).arg(Port));
+    return Port;
+}
+
+QString BrokerServer::address() const
+{
+    try {
+        const QString h = host();
+        return (h.contains(QLatin1Char(':')) ? QLatin1Char('[') + h + QLatin1Char(']') : h) + QLatin1Char(':')
+               + QString::number(port());
+    } catch (const EDatabaseError &) {
+        return ComputerName;  // named as it stands
+    }
+}
+
+ObjectBroker::ObjectBroker(Component *owner) : QObject(nullptr), Component(this, owner) {}
+
+ObjectBroker::~ObjectBroker()
+{
+    Destroying();
+}
+
+BrokerServer &ObjectBroker::addServer(const QString &computerName)
+{
+    BrokerServer server;
+    server.ComputerName = computerName;
+    m_servers.append(server);
+    return m_servers.last();
+}
+
+qsizetype ObjectBroker::nextIndex() const
+{
+    QList<qsizetype> candidates;
+    for (qsizetype i = 0; i < m_servers.size(); ++i)
+        if (m_servers[i].Enabled && !m_servers[i].HasFailed)
+            candidates.append(i);
+    if (candidates.isEmpty())
+        return -1;
+    if (!m_loadBalanced)
+        return candidates.first();
+    return candidates.at(QRandomGenerator::global()->bounded(int(candidates.size())));
+}
+
+BrokerServer *ObjectBroker::nextServer()
+{
+    const qsizetype i = nextIndex();
+    return i < 0 ? nullptr : &m_servers[i];
+}
+
+void ObjectBroker::setConnectStatus(BrokerServer &server, bool succeeded)
+{
+    if (!succeeded)
+        server.HasFailed = true;
+}
+
+bool ObjectBroker::hasFailed() const
+{
+    return std::any_of(m_servers.cbegin(), m_servers.cend(),
+                       [](const BrokerServer &s) { return s.Enabled && s.HasFailed; });
+}
+
+void ObjectBroker::clearFailed()
+{
+    for (BrokerServer &s : m_servers)
+        s.HasFailed = false;
+}
+
+void ObjectBroker::connectThrough(const std::function<void(const BrokerServer &server)> &attempt)
+{
+    QStringList tried, reasons;
+    bool secondPass = false;
+    for (qsizetype i = nextIndex();; i = nextIndex()) {
+        if (i < 0) {
+            // Servers marked failed by an earlier connect get one more try
+            // before giving up: one may be back by now, and the error then
+            // names every server of the list.
+            if (secondPass || !hasFailed())
+                break;
+            secondPass = true;
+            clearFailed();
+            for (BrokerServer &s : m_servers)
+                s.HasFailed = tried.contains(s.address());
+            continue;
+        }
+        const BrokerServer entry = m_servers[i];  // the attempt may change the list
+        try {
+            attempt(entry);
+            return;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            tried.append(entry.address());
+            reasons.append(entry.address() + QStringLiteral("：") + e.message());
+            if (i < m_servers.size())
+                setConnectStatus(m_servers[i], false);
+            else
+                break;
+        }
+    }
+    clearFailed();
+    if (tried.isEmpty())
+        throw EDatabaseError(QStringLiteral("無法連線到任何伺服器：伺服器清單中沒有啟用的伺服器"));
+    throw EDatabaseError(QStringLiteral("無法連線到任何伺服器：") + tried.join(QStringLiteral("、"))
+                         + QLatin1Char('\n') + reasons.join(QLatin1Char('\n')));
+}

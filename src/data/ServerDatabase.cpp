@@ -1,0 +1,110 @@
+#include "data/ServerDatabase.h"
+
+#include "data/DataErrors.h"
+#include "data/SqlErrors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+ServerDatabase::ServerDatabase(const QString &connectionName, QObject *parent)
+    : QObject(parent), m_connectionName(connectionName)
+{
+    // SQLite with its rollback journal locks every other connection out of
+    // writing while one still reads: a client dataset that has fetched only
+    // its first packets would stop the other desks from saving. With the
+    // write-ahead log readers and the writer do not wait for each other.
+    QSqlDatabase db = database();
+    if (db.isOpen() && db.driverName() == QLatin1String("QSQLITE"))
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase ServerDatabase::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QString ServerDatabase::driverName() const
+{
+    return database().driverName();
+}
+
+void ServerDatabase::startTransaction()
+{
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("交易已在進行中"));
+    QSqlDatabase db = database();
+    if (!db.isOpen() || !db.transaction()) {
+        const QSqlError error = db.lastError();
+        if (sqlerrors::connectionLost(db, error))
+            connectionLost();
+        throw EDatabaseError(QStringLiteral("無法開始交易：%1").arg(error.text()));
+    }
+    m_inTransaction = true;
+}
+
+void ServerDatabase::commit()
+{
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+    QSqlDatabase db = database();
+    if (!db.isOpen() || !db.commit()) {
+        const QSqlError error = db.lastError();
+        // A commit that failed leaves nothing committed: the transaction is over.
+        if (sqlerrors::connectionLost(db, error)) {
+            connectionLost();
+        } else {
+            db.rollback();
+            endTransaction(false);
+        }
+        throw EDatabaseError(QStringLiteral("無法確認交易：%1").arg(error.text()));
+    }
+    endTransaction(true);
+}
+
+void ServerDatabase::rollback()
+{
+    if (!m_inTransaction)
+        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+    QSqlDatabase db = database();
+    const bool ok = db.isOpen() && db.rollback();
+    const QSqlError error = db.lastError();
+    // Whatever the answer, the changes are not in the database: on a lost
+    // connection the server has rolled back already.
+    if (!ok && sqlerrors::connectionLost(db, error)) {
+        connectionLost();
+        return;
+    }
+    endTransaction(false);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("無法取消交易：%1").arg(error.text()));
+}
+
+void ServerDatabase::connectionLost()
+{
+    if (!m_lost)
+        m_lostInTransaction = m_inTransaction;
+    m_lost = true;
+    transactionLost();
+}
+
+void ServerDatabase::transactionLost()
+{
+    if (m_inTransaction)
+        endTransaction(false);
+}
+
+void ServerDatabase::endTransaction(bool committed)
+{
+    m_inTransaction = false;
+    Q_EMIT transactionEnded(committed);
+}
