@@ -95,7 +95,7 @@ std::unique_ptr<TZrQuery> query(Component *owner, Connection *server)
 class tst_ServerBroker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void location();
+    void serverListPathFollowsConfigDir();
     void readsSectionAndKeys_data();
     void readsSectionAndKeys();
     void noServerChangesNothing_data();
@@ -111,7 +111,7 @@ void tst_ServerBroker::cleanup()
     qunsetenv("RVX_CONFIG_DIR");
 }
 
-void tst_ServerBroker::location()
+void tst_ServerBroker::serverListPathFollowsConfigDir()
 {
     qunsetenv("RVX_CONFIG_DIR");
     QCOMPARE(ServerListPath(), QStringLiteral("/etc/QVDACFG.ini"));

@@ -28,8 +28,8 @@ protected:
 class TstZt3Codes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void codeComparison_data();
-    void codeComparison();
+    void codesCompareByCaseFlagTextsExactly_data();
+    void codesCompareByCaseFlagTextsExactly();
     void classificationNamesIgnoreCase();
     void firstUseCreatesAndLoads();
     void listsFromClassification();
@@ -37,7 +37,7 @@ private Q_SLOTS:
     void linkedComponentCleared();
 };
 
-void TstZt3Codes::codeComparison_data()
+void TstZt3Codes::codesCompareByCaseFlagTextsExactly_data()
 {
     QTest::addColumn<bool>("caseInSensitive");
     QTest::addColumn<QString>("code");
@@ -49,7 +49,7 @@ void TstZt3Codes::codeComparison_data()
     QTest::newRow("unknown code") << false << "XY" << false << "";
 }
 
-void TstZt3Codes::codeComparison()
+void TstZt3Codes::codesCompareByCaseFlagTextsExactly()
 {
     QFETCH(bool, caseInSensitive);
     QFETCH(QString, code);

@@ -35,8 +35,8 @@ QString serverSide(Connection &conn)
 class tst_Broker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void entryAddress_data();
-    void entryAddress();
+    void entryAddressParsesHostPortOrRefuses_data();
+    void entryAddressParsesHostPortOrRefuses();
     void withoutLoadBalancingPicksTheFirstUsable();
     void loadBalancedPicksAmongUsableOnly();
     void failoverThroughAttempts();
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void destroyedBrokerIsForgotten();
 };
 
-void tst_Broker::entryAddress_data()
+void tst_Broker::entryAddressParsesHostPortOrRefuses_data()
 {
     QTest::addColumn<QString>("computerName");
     QTest::addColumn<int>("port");  // the entry's Port
@@ -69,7 +69,7 @@ void tst_Broker::entryAddress_data()
     QTest::newRow("entry port out of range") << "db1" << 0 << "" << 0;
 }
 
-void tst_Broker::entryAddress()
+void tst_Broker::entryAddressParsesHostPortOrRefuses()
 {
     QFETCH(QString, computerName);
     QFETCH(int, port);

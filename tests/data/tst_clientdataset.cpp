@@ -83,20 +83,20 @@ private slots:
     void allRowsByDefault();
     void changedByAnotherDesk_data();
     void changedByAnotherDesk();
-    void duplicateKey_data();
-    void duplicateKey();
+    void duplicateKeyIsRefusedAndChangeKept_data();
+    void duplicateKeyIsRefusedAndChangeKept();
     void insertTakesTheKeyTheDatabaseAssigns_data() { addBackends(); }
     void insertTakesTheKeyTheDatabaseAssigns();
     void outerTransactionDecidesWhenChangesLeaveTheLog_data() { addBackends(); }
     void outerTransactionDecidesWhenChangesLeaveTheLog();
-    void maxErrors_data() { addBackends(); }
-    void maxErrors();
+    void moreRefusalsThanMaxErrorsApplyNothing_data() { addBackends(); }
+    void moreRefusalsThanMaxErrorsApplyNothing();
     void refusalAmongAcceptedChanges_data();
     void refusalAmongAcceptedChanges();
     void datesKeptAsTextCanBeSaved_data() { addBackends(); }
     void datesKeptAsTextCanBeSaved();
-    void reconcileActions_data() { addBackends(); }
-    void reconcileActions();
+    void reconcileAbortStopsCancelDropsChanges_data() { addBackends(); }
+    void reconcileAbortStopsCancelDropsChanges();
     void cancelUpdatesRestoresTheFetchedRows_data() { addBackends(); }
     void cancelUpdatesRestoresTheFetchedRows();
     void lostConnectionIsAnError_data() { addBackends(); }
@@ -254,7 +254,7 @@ void tst_ClientDataSet::changedByAnotherDesk()
     }
 }
 
-void tst_ClientDataSet::duplicateKey_data()
+void tst_ClientDataSet::duplicateKeyIsRefusedAndChangeKept_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("inserting");
@@ -265,7 +265,7 @@ void tst_ClientDataSet::duplicateKey_data()
     }
 }
 
-void tst_ClientDataSet::duplicateKey()
+void tst_ClientDataSet::duplicateKeyIsRefusedAndChangeKept()
 {
     QFETCH(QString, backend);
     QFETCH(bool, inserting);
@@ -362,7 +362,7 @@ void tst_ClientDataSet::outerTransactionDecidesWhenChangesLeaveTheLog()
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item WHERE code = 'N9'")).toInt(), 1);
 }
 
-void tst_ClientDataSet::maxErrors()
+void tst_ClientDataSet::moreRefusalsThanMaxErrorsApplyNothing()
 {
     QFETCH(QString, backend);
     Desk a(testdb::openServerDatabase(backend, QStringLiteral("maxerrors")));
@@ -483,7 +483,7 @@ void tst_ClientDataSet::datesKeptAsTextCanBeSaved()
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT SUM(qty) FROM item")).toInt(), 60);
 }
 
-void tst_ClientDataSet::reconcileActions()
+void tst_ClientDataSet::reconcileAbortStopsCancelDropsChanges()
 {
     QFETCH(QString, backend);
     Desk a(testdb::openServerDatabase(backend, QStringLiteral("reconcile")));

@@ -84,8 +84,8 @@ private Q_SLOTS:
     void connectAndDisconnectSteps_data();
     void connectAndDisconnectSteps();
     void connectedAsLoadedWaitsForTheOtherSettings();
-    void transactionInterface_data();
-    void transactionInterface();
+    void offeredDataBaseInterfaceRunsTransactions_data();
+    void offeredDataBaseInterfaceRunsTransactions();
     void closeRollsBackAnOpenTransaction_data();
     void closeRollsBackAnOpenTransaction();
     void providersByName_data();
@@ -95,8 +95,8 @@ private Q_SLOTS:
     void failedConnectLeavesNothing_data();
     void failedConnectLeavesNothing();
     void failedSubclassStepLeavesNothing();
-    void invalidSettings_data();
-    void invalidSettings();
+    void invalidSettingsFailOpenNamingTheFault_data();
+    void invalidSettingsFailOpenNamingTheFault();
 };
 
 static void backendRows()
@@ -171,7 +171,7 @@ void tst_Connection::connectedAsLoadedWaitsForTheOtherSettings()
     QCOMPARE(conn.steps, QStringList{QStringLiteral("connect")});
 }
 
-void tst_Connection::transactionInterface_data()
+void tst_Connection::offeredDataBaseInterfaceRunsTransactions_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("offered");
@@ -181,7 +181,7 @@ void tst_Connection::transactionInterface_data()
     }
 }
 
-void tst_Connection::transactionInterface()
+void tst_Connection::offeredDataBaseInterfaceRunsTransactions()
 {
     QFETCH(QString, backend);
     QFETCH(bool, offered);
@@ -406,7 +406,7 @@ void tst_Connection::failedSubclassStepLeavesNothing()
     QCOMPARE(QSqlDatabase::connectionNames(), before);
 }
 
-void tst_Connection::invalidSettings_data()
+void tst_Connection::invalidSettingsFailOpenNamingTheFault_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("databaseName");
@@ -420,7 +420,7 @@ void tst_Connection::invalidSettings_data()
     QTest::newRow("empty host") << "QPSQL" << "x" << ":5432" << false << ":5432";
 }
 
-void tst_Connection::invalidSettings()
+void tst_Connection::invalidSettingsFailOpenNamingTheFault()
 {
     QFETCH(QString, driver);
     QFETCH(QString, databaseName);

@@ -94,30 +94,30 @@ QStringList *attachAll(DataSet &ds)
 class tst_DataSet : public QObject {
     Q_OBJECT
 private slots:
-    void cursorFlags_data() { addBackends(); }
-    void cursorFlags();
+    void bofEofFollowCursorMoves_data() { addBackends(); }
+    void bofEofFollowCursorMoves();
     void emptyDataSet_data() { addBackends(); }
     void emptyDataSet();
-    void editing_data() { addBackends(); }
-    void editing();
-    void refusedOperations_data() { addBackends(); }
-    void refusedOperations();
+    void editInsertDeletePlaceCursorAndNetChanges_data() { addBackends(); }
+    void editInsertDeletePlaceCursorAndNetChanges();
+    void refusedOperationsSayWhyAndChangeNothing_data() { addBackends(); }
+    void refusedOperationsSayWhyAndChangeNothing();
     void eventsInOrder_data() { addBackends(); }
     void eventsInOrder();
     void beforeStepsOfASubclassComeFirst_data() { addBackends(); }
     void beforeStepsOfASubclassComeFirst();
-    void errorEvents_data() { addBackends(); }
-    void errorEvents();
-    void calculatedFields_data() { addBackends(); }
-    void calculatedFields();
-    void filter_data() { addBackends(); }
-    void filter();
-    void persistentFields_data() { addBackends(); }
-    void persistentFields();
-    void params();
+    void postErrorHandlerCanRetryFailOrAbort_data() { addBackends(); }
+    void postErrorHandlerCanRetryFailOrAbort();
+    void calculatedFieldsFollowRecordAndRefuseWrites_data() { addBackends(); }
+    void calculatedFieldsFollowRecordAndRefuseWrites();
+    void filterHidesRecordsAcrossPackets_data() { addBackends(); }
+    void filterHidesRecordsAcrossPackets();
+    void persistentFieldsReplaceDefaultsAndMustExist_data() { addBackends(); }
+    void persistentFieldsReplaceDefaultsAndMustExist();
+    void paramsMatchByNameIgnoringCase();
 };
 
-void tst_DataSet::cursorFlags()
+void tst_DataSet::bofEofFollowCursorMoves()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("flags"), 3);
@@ -184,7 +184,7 @@ void tst_DataSet::emptyDataSet()
     QVERIFY(t.data->Bof() && t.data->Eof());
 }
 
-void tst_DataSet::editing()
+void tst_DataSet::editInsertDeletePlaceCursorAndNetChanges()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("editing"), 3);
@@ -242,7 +242,7 @@ void tst_DataSet::editing()
     QCOMPARE(t.data->ChangeCount(), 2);
 }
 
-void tst_DataSet::refusedOperations()
+void tst_DataSet::refusedOperationsSayWhyAndChangeNothing()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("refused"), 2);
@@ -346,7 +346,7 @@ void tst_DataSet::beforeStepsOfASubclassComeFirst()
     QCOMPARE(beforePost, 1);
 }
 
-void tst_DataSet::errorEvents()
+void tst_DataSet::postErrorHandlerCanRetryFailOrAbort()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("errors"), 1);
@@ -375,7 +375,7 @@ void tst_DataSet::errorEvents()
     QCOMPARE(calls, 3);
 }
 
-void tst_DataSet::calculatedFields()
+void tst_DataSet::calculatedFieldsFollowRecordAndRefuseWrites()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("calc"), 3);
@@ -412,7 +412,7 @@ void tst_DataSet::calculatedFields()
     QCOMPARE(twice->asInteger(), 20);
 }
 
-void tst_DataSet::filter()
+void tst_DataSet::filterHidesRecordsAcrossPackets()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("filter"), 12);
@@ -441,7 +441,7 @@ void tst_DataSet::filter()
     QCOMPARE(t.data->RecordCount(), 12);
 }
 
-void tst_DataSet::persistentFields()
+void tst_DataSet::persistentFieldsReplaceDefaultsAndMustExist()
 {
     QFETCH(QString, backend);
     Fixture t(backend, QStringLiteral("persistent"), 2);
@@ -497,7 +497,7 @@ void tst_DataSet::persistentFields()
     QCOMPARE(t.data->fieldCount(), 0);
 }
 
-void tst_DataSet::params()
+void tst_DataSet::paramsMatchByNameIgnoringCase()
 {
     Params params;
     Param &p = params.CreateParam(ftUnknown, QStringLiteral("Code"), ptUnknown);

@@ -8,13 +8,13 @@
 class tst_Field : public QObject {
     Q_OBJECT
 private slots:
-    void convert_data();
-    void convert();
-    void refuses_data();
-    void refuses();
+    void convertGivesTypedValueAndItsText_data();
+    void convertGivesTypedValueAndItsText();
+    void convertRefusesBadValueNamingField_data();
+    void convertRefusesBadValueNamingField();
 };
 
-void tst_Field::convert_data()
+void tst_Field::convertGivesTypedValueAndItsText_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("input");
@@ -50,7 +50,7 @@ void tst_Field::convert_data()
     QTest::newRow("null stays null") << int(ftInteger) << QVariant() << QVariant() << "";
 }
 
-void tst_Field::convert()
+void tst_Field::convertGivesTypedValueAndItsText()
 {
     QFETCH(int, type);
     QFETCH(QVariant, input);
@@ -62,7 +62,7 @@ void tst_Field::convert()
     QCOMPARE(Field::valueText(FieldType(type), value), text);
 }
 
-void tst_Field::refuses_data()
+void tst_Field::convertRefusesBadValueNamingField_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("input");
@@ -78,7 +78,7 @@ void tst_Field::refuses_data()
     QTest::newRow("not a time") << int(ftTime) << QVariant(QStringLiteral("25:00"));
 }
 
-void tst_Field::refuses()
+void tst_Field::convertRefusesBadValueNamingField()
 {
     QFETCH(int, type);
     QFETCH(QVariant, input);

@@ -32,7 +32,7 @@ private slots:
     void readsUtf8AsQtDoes_data();
     void readsUtf8AsQtDoes();
     void changesInPlace();
-    void manyRows();
+    void manyRowsSurviveTruncateAndSqueeze();
     void comparesAsQVariant();
 };
 
@@ -148,7 +148,7 @@ void tst_RowStore::changesInPlace()
     QCOMPARE(rows.value(first, 1), QVariant(QStringLiteral("x")));
 }
 
-void tst_RowStore::manyRows()
+void tst_RowStore::manyRowsSurviveTruncateAndSqueeze()
 {
     // Enough rows for several blocks, with texts of every form.
     const auto valueOf = [](int r, int c) -> QVariant {

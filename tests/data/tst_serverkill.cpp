@@ -69,8 +69,8 @@ class tst_ServerKill : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void killedServer_data();
-    void killedServer();
+    void killedServerLosesNoClientChanges_data();
+    void killedServerLosesNoClientChanges();
 
 private:
     std::unique_ptr<testdb::OwnPgServers> m_own;
@@ -89,14 +89,14 @@ void tst_ServerKill::cleanupTestCase()
     m_own.reset();
 }
 
-void tst_ServerKill::killedServer_data()
+void tst_ServerKill::killedServerLosesNoClientChanges_data()
 {
     QTest::addColumn<bool>("applyBeforeKill");
     QTest::newRow("changes applied, transaction open") << true;
     QTest::newRow("transaction open, nothing applied yet") << false;
 }
 
-void tst_ServerKill::killedServer()
+void tst_ServerKill::killedServerLosesNoClientChanges()
 {
     QFETCH(bool, applyBeforeKill);
     const testdb::PgServer first = m_servers[0], second = m_servers[1];

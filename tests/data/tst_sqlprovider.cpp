@@ -40,8 +40,8 @@ const ColumnInfo &column(const ResultDescription &d, const QString &name)
 class tst_SqlProvider : public QObject {
     Q_OBJECT
 private slots:
-    void describesColumns_data() { addBackends(); }
-    void describesColumns();
+    void describesColumnTypesKeysAndRequired_data() { addBackends(); }
+    void describesColumnTypesKeysAndRequired();
     void everyTypeRoundTrips_data() { addBackends(); }
     void everyTypeRoundTrips();
     void readsWhatQtSqlReads_data() { addBackends(); }
@@ -52,13 +52,13 @@ private slots:
     void parametersAreBound();
     void onlyQueriesAreOpened_data() { addBackends(); }
     void onlyQueriesAreOpened();
-    void dataRequest_data() { addBackends(); }
-    void dataRequest();
+    void dataRequestNamesStatementRefusesUnknown_data() { addBackends(); }
+    void dataRequestNamesStatementRefusesUnknown();
     void otherRefusalsKeepTheDatabaseCode_data() { addBackends(); }
     void otherRefusalsKeepTheDatabaseCode();
 };
 
-void tst_SqlProvider::describesColumns()
+void tst_SqlProvider::describesColumnTypesKeysAndRequired()
 {
     QFETCH(QString, backend);
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("describe")));
@@ -290,7 +290,7 @@ void tst_SqlProvider::onlyQueriesAreOpened()
     }
 }
 
-void tst_SqlProvider::dataRequest()
+void tst_SqlProvider::dataRequestNamesStatementRefusesUnknown()
 {
     QFETCH(QString, backend);
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("request")));

@@ -9,15 +9,15 @@
 class tst_SqlSelect : public QObject {
     Q_OBJECT
 private slots:
-    void analyze_data();
-    void analyze();
+    void analyzeFindsSingleTableQueries_data();
+    void analyzeFindsSingleTableQueries();
     void sqlStateCode_data();
     void sqlStateCode();
-    void refusalCode_data();
-    void refusalCode();
+    void databaseErrorsNeverReadAsProviderCodes_data();
+    void databaseErrorsNeverReadAsProviderCodes();
 };
 
-void tst_SqlSelect::analyze_data()
+void tst_SqlSelect::analyzeFindsSingleTableQueries_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("isQuery");
@@ -57,7 +57,7 @@ void tst_SqlSelect::analyze_data()
     QTest::newRow("empty") << "  " << false << false << "";
 }
 
-void tst_SqlSelect::analyze()
+void tst_SqlSelect::analyzeFindsSingleTableQueries()
 {
     QFETCH(QString, sql);
     QFETCH(bool, isQuery);
@@ -97,7 +97,7 @@ void tst_SqlSelect::sqlStateCode()
 
 // A database error never reads as one of the codes the provider gives what
 // it found itself (changed by another desk 1, duplicate key 9729 and 9996).
-void tst_SqlSelect::refusalCode_data()
+void tst_SqlSelect::databaseErrorsNeverReadAsProviderCodes_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("native");
@@ -111,7 +111,7 @@ void tst_SqlSelect::refusalCode_data()
     QTest::newRow("PostgreSQL letters") << "QPSQL" << "42P01" << 60000 + 36 * 4 + 2;
 }
 
-void tst_SqlSelect::refusalCode()
+void tst_SqlSelect::databaseErrorsNeverReadAsProviderCodes()
 {
     QFETCH(QString, driver);
     QFETCH(QString, native);

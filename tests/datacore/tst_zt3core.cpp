@@ -62,7 +62,7 @@ private Q_SLOTS:
     void dataSourceChangesReachTheLinks();
     void handlersStayWithTheirDataSourceAndDataSet_data() { addBackends(); }
     void handlersStayWithTheirDataSourceAndDataSet();
-    void linkRegistration();
+    void linkRegistersOnOneCoreAtATime();
     void masterAndDetails();
     void sqlChangeClosesOnlyWhenTheTextDiffers_data() { addBackends(); }
     void sqlChangeClosesOnlyWhenTheTextDiffers();
@@ -78,8 +78,8 @@ private Q_SLOTS:
     void childrenAreTheOwnedDataSetsFields();
     void buildQuerySQL_data();
     void buildQuerySQL();
-    void publishedProperties();
-    void destructionOrder();
+    void corePublishesItsPropertiesInOrder();
+    void designerHearsDestroyBeforeUnlinking();
 };
 
 void tst_Zt3Core::userChangesReachTheLinks()
@@ -205,7 +205,7 @@ void tst_Zt3Core::handlersStayWithTheirDataSourceAndDataSet()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, bare.setBeforeOpen([](DataSet *) {}));
 }
 
-void tst_Zt3Core::linkRegistration()
+void tst_Zt3Core::linkRegistersOnOneCoreAtATime()
 {
     TZCustomCore a, b;
     TCoreDataLink one, two;
@@ -550,7 +550,7 @@ void tst_Zt3Core::buildQuerySQL()
     QCOMPARE(core.SQL()->strings(), sql);  // the core is not changed
 }
 
-void tst_Zt3Core::publishedProperties()
+void tst_Zt3Core::corePublishesItsPropertiesInOrder()
 {
     const QMetaObject &meta = TZCustomCore::staticMetaObject;
     QStringList names;
@@ -577,7 +577,7 @@ void tst_Zt3Core::publishedProperties()
     QCOMPARE(fired, 0);
 }
 
-void tst_Zt3Core::destructionOrder()
+void tst_Zt3Core::designerHearsDestroyBeforeUnlinking()
 {
     auto core = std::make_unique<TZCustomCore>();
     TCoreDataLink link;

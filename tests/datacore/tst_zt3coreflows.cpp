@@ -63,8 +63,8 @@ QStringList tagged(const QStringList &tags, const QString &step)
 class tst_Zt3CoreFlows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void flowOrder_data();
-    void flowOrder();
+    void flowStepsRunInOrderFailuresRollBack_data();
+    void flowStepsRunInOrderFailuresRollBack();
 
     void chainSaveIsDepthFirst_data() { addBackends(); }
     void chainSaveIsDepthFirst();
@@ -83,7 +83,7 @@ private Q_SLOTS:
     void withoutTransactionInterface();
 };
 
-void tst_Zt3CoreFlows::flowOrder_data()
+void tst_Zt3CoreFlows::flowStepsRunInOrderFailuresRollBack_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("flow");
@@ -182,7 +182,7 @@ void tst_Zt3CoreFlows::flowOrder_data()
                 << backend << r.flow << r.setup << r.failAt << r.failKind << r.expected << r.changesAfter;
 }
 
-void tst_Zt3CoreFlows::flowOrder()
+void tst_Zt3CoreFlows::flowStepsRunInOrderFailuresRollBack()
 {
     QFETCH(QString, backend);
     QFETCH(QString, flow);

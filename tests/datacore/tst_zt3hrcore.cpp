@@ -45,14 +45,14 @@ public:
 class tst_Zt3HrCore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void newCore();
+    void newCoreOwnsItsInternalDataSet();
     void settingsGoToTheCurrentQuery_data() { addBackends(); }
     void settingsGoToTheCurrentQuery();
     void assignedQueryAndItsEnd_data() { addBackends(); }
     void assignedQueryAndItsEnd();
     void reconcileHandlerStaysInstalled();
-    void refusalTexts_data();
-    void refusalTexts();
+    void refusalShowsItsTextInErrorBox_data();
+    void refusalShowsItsTextInErrorBox();
 
     void updatesAppliedFollowsTheApply_data() { addBackends(); }
     void updatesAppliedFollowsTheApply();
@@ -60,13 +60,13 @@ private Q_SLOTS:
     void savesReachTheDatabase();
     void refusedBySecondDesk_data();
     void refusedBySecondDesk();
-    void transactionInterface_data();
-    void transactionInterface();
+    void transactSaveRunsInTransactionOnlyWhenOffered_data();
+    void transactSaveRunsInTransactionOnlyWhenOffered();
     void transactSaveEndsTheDetailsSaves_data() { addBackends(); }
     void transactSaveEndsTheDetailsSaves();
 };
 
-void tst_Zt3HrCore::newCore()
+void tst_Zt3HrCore::newCoreOwnsItsInternalDataSet()
 {
     TZrCore core;
     QCOMPARE(core.PacketRecords(), 5);
@@ -214,7 +214,7 @@ void tst_Zt3HrCore::reconcileHandlerStaysInstalled()
     QVERIFY(boxes.allErrorBoxesWithOk());
 }
 
-void tst_Zt3HrCore::refusalTexts_data()
+void tst_Zt3HrCore::refusalShowsItsTextInErrorBox_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
@@ -226,7 +226,7 @@ void tst_Zt3HrCore::refusalTexts_data()
     QTest::newRow("message with markers") << 65535 << "50% %1 %2" << QStringLiteral("錯誤訊息：50% %1 %2\r錯誤代號：65535");
 }
 
-void tst_Zt3HrCore::refusalTexts()
+void tst_Zt3HrCore::refusalShowsItsTextInErrorBox()
 {
     QFETCH(int, code);
     QFETCH(QString, message);
@@ -408,7 +408,7 @@ void tst_Zt3HrCore::refusedBySecondDesk()
     QVERIFY(!a->HasChanges());
 }
 
-void tst_Zt3HrCore::transactionInterface_data()
+void tst_Zt3HrCore::transactSaveRunsInTransactionOnlyWhenOffered_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("kind");
@@ -421,7 +421,7 @@ void tst_Zt3HrCore::transactionInterface_data()
     }
 }
 
-void tst_Zt3HrCore::transactionInterface()
+void tst_Zt3HrCore::transactSaveRunsInTransactionOnlyWhenOffered()
 {
     QFETCH(QString, backend);
     QFETCH(QString, kind);

@@ -49,8 +49,8 @@ QString rightsText(const QString &code)
 class tst_Zt3HrQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parseParams_data();
-    void parseParams();
+    void parseParamsReplacesMarkersOutsideQuotes_data();
+    void parseParamsReplacesMarkersOutsideQuotes();
     void parseParamsKeepsExistingParameters();
 
     void sqlChangeAtRunTime_data() { addBackends(); }
@@ -67,8 +67,8 @@ private Q_SLOTS:
     void applyAllAndCancelAll_data() { addBackends(); }
     void applyAllAndCancelAll();
 
-    void rights_data();
-    void rights();
+    void missingRightsRefuseStepBeforeItRuns_data();
+    void missingRightsRefuseStepBeforeItRuns();
     void postClearsEmptyTexts_data() { addBackends(); }
     void postClearsEmptyTexts();
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
     void packetWiseOpen();
 };
 
-void tst_Zt3HrQuery::parseParams_data()
+void tst_Zt3HrQuery::parseParamsReplacesMarkersOutsideQuotes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("parsed");
@@ -106,7 +106,7 @@ void tst_Zt3HrQuery::parseParams_data()
     row("lone colon", "A = : B", "A = ? B", {""});
 }
 
-void tst_Zt3HrQuery::parseParams()
+void tst_Zt3HrQuery::parseParamsReplacesMarkersOutsideQuotes()
 {
     QFETCH(QString, text);
     QFETCH(QString, parsed);
@@ -339,7 +339,7 @@ void tst_Zt3HrQuery::applyAllAndCancelAll()
     }
 }
 
-void tst_Zt3HrQuery::rights_data()
+void tst_Zt3HrQuery::missingRightsRefuseStepBeforeItRuns_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("withUser");
@@ -369,7 +369,7 @@ void tst_Zt3HrQuery::rights_data()
             QTest::addRow("%s %s", qPrintable(b), r.name) << b << r.user << r.rights << r.expected;
 }
 
-void tst_Zt3HrQuery::rights()
+void tst_Zt3HrQuery::missingRightsRefuseStepBeforeItRuns()
 {
     QFETCH(QString, backend);
     QFETCH(bool, withUser);

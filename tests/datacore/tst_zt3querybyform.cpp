@@ -128,8 +128,8 @@ class tst_Zt3QueryByForm : public QObject {
 private Q_SLOTS:
     void endToEnd_data() { addBackends(); }
     void endToEnd();
-    void hostileValues_data();
-    void hostileValues();
+    void hostileValuesMatchOnlyAsLiteralText_data();
+    void hostileValuesMatchOnlyAsLiteralText();
     void numericFieldsTakeNumbersOnly_data() { addBackends(); }
     void numericFieldsTakeNumbersOnly();
 };
@@ -172,7 +172,7 @@ void tst_Zt3QueryByForm::endToEnd()
     QCOMPARE(scalar(site.db(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 5);
 }
 
-void tst_Zt3QueryByForm::hostileValues_data()
+void tst_Zt3QueryByForm::hostileValuesMatchOnlyAsLiteralText_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("oldStrings");   // the database set to standard_conforming_strings off
@@ -213,7 +213,7 @@ void tst_Zt3QueryByForm::hostileValues_data()
                 << db.backend << db.oldStrings << kVictims.at(r.victim - 1) << QList<int>{r.victim} << r.like << r.likePg;
 }
 
-void tst_Zt3QueryByForm::hostileValues()
+void tst_Zt3QueryByForm::hostileValuesMatchOnlyAsLiteralText()
 {
     QFETCH(QString, backend);
     QFETCH(bool, oldStrings);

@@ -131,8 +131,8 @@ struct CursorLog {
 class tst_Zt3SqlBuilder : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void buildCondition_data();
-    void buildCondition();
+    void buildConditionQuotesByFieldType_data();
+    void buildConditionQuotesByFieldType();
     void numbersAreWrittenByTheBuilder();
 
     void resyncWorkedExample_data() { addBackends(); }
@@ -149,7 +149,7 @@ private Q_SLOTS:
     void resyncFailingOpenKeepsTheNewText();
 };
 
-void tst_Zt3SqlBuilder::buildCondition_data()
+void tst_Zt3SqlBuilder::buildConditionQuotesByFieldType_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("value");
@@ -200,7 +200,7 @@ void tst_Zt3SqlBuilder::buildCondition_data()
     row("blob", ftBlob, QByteArray("x"), soAND, scLIKE, "");
 }
 
-void tst_Zt3SqlBuilder::buildCondition()
+void tst_Zt3SqlBuilder::buildConditionQuotesByFieldType()
 {
     QFETCH(int, type);
     QFETCH(QVariant, value);

@@ -57,14 +57,14 @@ private Q_SLOTS:
     void maskRefusesTextOutsideCp950();
 
     void newUserDefaults();
-    void publishedProperties();
+    void userPublishesSettingsAndEventsByName();
     void passwordUpperCase_data();
     void passwordUpperCase();
 
     void addNotifyTwiceKeepsOneAndFiresEachTime();
     void notifyAllInOrderSkippingUnassigned();
     void notifyAllSkipsListenerRemovedMeanwhile();
-    void removeNotify();
+    void removedNotifyHearsNoMoreChanges();
     void rightsChangedReachesListeners();
     void roleGoneWhenWatchersAreTold();
 
@@ -212,7 +212,7 @@ void TstZt3User::newUserDefaults()
     QCOMPARE(TUserRights(urModify | urQuery).toInt(), 10);
 }
 
-void TstZt3User::publishedProperties()
+void TstZt3User::userPublishesSettingsAndEventsByName()
 {
     TCustomUSER user;
     const QMetaObject *meta = user.metaObject();
@@ -316,7 +316,7 @@ void TstZt3User::notifyAllSkipsListenerRemovedMeanwhile()
     QCOMPARE(role.Notifies(), QList<TUSERRoleNotify *>{&first});
 }
 
-void TstZt3User::removeNotify()
+void TstZt3User::removedNotifyHearsNoMoreChanges()
 {
     TUSERRole role;
     TUSERRoleNotify a, b, absent;

@@ -31,17 +31,17 @@ class tst_DataFile : public QObject {
 private Q_SLOTS:
     void writesWorkedExample();
     void readsWorkedExample();
-    void writerCells();
-    void splitLines_data();
-    void splitLines();
-    void headerLines_data();
-    void headerLines();
-    void itemLines_data();
-    void itemLines();
+    void writerMarksEmptyCellsKeepsBlanks();
+    void splitLinesBreaksAtEveryLineEnd_data();
+    void splitLinesBreaksAtEveryLineEnd();
+    void headerLinesFillFieldsByExactName_data();
+    void headerLinesFillFieldsByExactName();
+    void itemLinesFillCellsByTagOrFail_data();
+    void itemLinesFillCellsByTagOrFail();
     void readsIntoFilledForm();
     void duplicateHeaderFillsFirstColumn();
     void refusesNonCp950();
-    void roundTrip();
+    void writtenFileReadsBackUnchanged();
 };
 
 void tst_DataFile::writesWorkedExample()
@@ -74,7 +74,7 @@ void tst_DataFile::readsWorkedExample()
     QCOMPARE(form.grid().cell(1, 10), QStringLiteral("25"));
 }
 
-void tst_DataFile::writerCells()
+void tst_DataFile::writerMarksEmptyCellsKeepsBlanks()
 {
     EntryModel form;
     form.grid().setRowCount(3);
@@ -97,7 +97,7 @@ void tst_DataFile::writerCells()
     QCOMPARE(back.grid().cell(2, 1), QString());  // "***" reads back as an empty cell
 }
 
-void tst_DataFile::splitLines_data()
+void tst_DataFile::splitLinesBreaksAtEveryLineEnd_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
@@ -108,14 +108,14 @@ void tst_DataFile::splitLines_data()
     QTest::newRow("empty text") << "" << QStringList{};
 }
 
-void tst_DataFile::splitLines()
+void tst_DataFile::splitLinesBreaksAtEveryLineEnd()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(cp950::splitLines(text), lines);
 }
 
-void tst_DataFile::headerLines_data()
+void tst_DataFile::headerLinesFillFieldsByExactName_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("field");
@@ -131,7 +131,7 @@ void tst_DataFile::headerLines_data()
                                               << "appl_name" << "";
 }
 
-void tst_DataFile::headerLines()
+void tst_DataFile::headerLinesFillFieldsByExactName()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, field);
@@ -149,7 +149,7 @@ void tst_DataFile::headerLines()
     }
 }
 
-void tst_DataFile::itemLines_data()
+void tst_DataFile::itemLinesFillCellsByTagOrFail_data()
 {
     QTest::addColumn<QStringList>("items");  // lines after the marker; "-" = no marker at all
     QTest::addColumn<bool>("formatError");
@@ -176,7 +176,7 @@ void tst_DataFile::itemLines_data()
     QTest::newRow("tags out of sequence") << QStringList{cell(2, 1, "1")} << true << 2 << QStringList{};
 }
 
-void tst_DataFile::itemLines()
+void tst_DataFile::itemLinesFillCellsByTagOrFail()
 {
     QFETCH(QStringList, items);
     QFETCH(bool, formatError);
@@ -253,7 +253,7 @@ void tst_DataFile::refusesNonCp950()
     QVERIFY_THROWS_EXCEPTION(EEncodingError, datafile::encodeLines({QStringLiteral("caf\u00e9")}));
 }
 
-void tst_DataFile::roundTrip()
+void tst_DataFile::writtenFileReadsBackUnchanged()
 {
     EntryModel form;
     fillExample(form);

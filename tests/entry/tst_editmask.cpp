@@ -5,14 +5,14 @@
 class tst_EditMask : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void positions_data();
-    void positions();
-    void value_data();
-    void value();
-    void accepts();
+    void maskCountsInputsAndShowsBlanks_data();
+    void maskCountsInputsAndShowsBlanks();
+    void maskShowsValueAndStoresItTrimmed_data();
+    void maskShowsValueAndStoresItTrimmed();
+    void maskAcceptsOnlyItsCharacterKinds();
 };
 
-void tst_EditMask::positions_data()
+void tst_EditMask::maskCountsInputsAndShowsBlanks_data()
 {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<int>("inputs");
@@ -25,7 +25,7 @@ void tst_EditMask::positions_data()
     QTest::newRow("escaped literal") << "\\a9;0;_" << 1 << "a_";
 }
 
-void tst_EditMask::positions()
+void tst_EditMask::maskCountsInputsAndShowsBlanks()
 {
     QFETCH(QString, mask);
     QFETCH(int, inputs);
@@ -37,7 +37,7 @@ void tst_EditMask::positions()
     QCOMPARE(m.valueFromText(emptyText), QString());
 }
 
-void tst_EditMask::value_data()
+void tst_EditMask::maskShowsValueAndStoresItTrimmed_data()
 {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("value");
@@ -53,7 +53,7 @@ void tst_EditMask::value_data()
     QTest::newRow("no mask keeps text") << "" << " a b " << " a b " << " a b ";
 }
 
-void tst_EditMask::value()
+void tst_EditMask::maskShowsValueAndStoresItTrimmed()
 {
     QFETCH(QString, mask);
     QFETCH(QString, value);
@@ -65,7 +65,7 @@ void tst_EditMask::value()
     QCOMPARE(m.normalise(value), stored);
 }
 
-void tst_EditMask::accepts()
+void tst_EditMask::maskAcceptsOnlyItsCharacterKinds()
 {
     const EditMask m(QStringLiteral("9a/#;0;_"));
     QVERIFY(m.accepts(0, QLatin1Char('7')));

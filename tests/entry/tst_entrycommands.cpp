@@ -41,8 +41,8 @@ private Q_SLOTS:
     void finalFileName();
     void saveNewFileAsksNothing();
     void saveCancelledWritesNothing();
-    void replaceQuestion_data();
-    void replaceQuestion();
+    void saveReplacesFileOnlyOnYes_data();
+    void saveReplacesFileOnlyOnYes();
     void failedWriteKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
     void loadAfterSave();
@@ -52,8 +52,8 @@ private Q_SLOTS:
     void loadRefusesUnreadableFile();
     void loadSizesGrid_data();
     void loadSizesGrid();
-    void gridCommands_data();
-    void gridCommands();
+    void gridCommandsMoveWholeRowsWithoutAsking_data();
+    void gridCommandsMoveWholeRowsWithoutAsking();
     void clearScreenAndExit();
 };
 
@@ -134,7 +134,7 @@ void tst_EntryCommands::saveCancelledWritesNothing()
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-void tst_EntryCommands::replaceQuestion_data()
+void tst_EntryCommands::saveReplacesFileOnlyOnYes_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("replaced");
@@ -143,7 +143,7 @@ void tst_EntryCommands::replaceQuestion_data()
     QTest::newRow("cancel") << Answer::Cancel << false;
 }
 
-void tst_EntryCommands::replaceQuestion()
+void tst_EntryCommands::saveReplacesFileOnlyOnYes()
 {
     QFETCH(Answer, answer);
     QFETCH(bool, replaced);
@@ -349,7 +349,7 @@ void tst_EntryCommands::loadSizesGrid()
     QCOMPARE(form.grid().currentCol(), 6);
 }
 
-void tst_EntryCommands::gridCommands_data()
+void tst_EntryCommands::gridCommandsMoveWholeRowsWithoutAsking_data()
 {
     QTest::addColumn<int>("rows");     // item rows; column 1 of row r holds r
     QTest::addColumn<int>("current");
@@ -378,7 +378,7 @@ void tst_EntryCommands::gridCommands_data()
     QTest::newRow("delete all of one") << 1 << 1 << 13 << QStringList{""} << 1 << 4 << QStringList{};
 }
 
-void tst_EntryCommands::gridCommands()
+void tst_EntryCommands::gridCommandsMoveWholeRowsWithoutAsking()
 {
     QFETCH(int, rows);
     QFETCH(int, current);

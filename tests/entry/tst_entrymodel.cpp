@@ -8,18 +8,18 @@
 class tst_EntryModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void headerFields();
+    void headerFieldsComeInDesignedTabOrder();
     void codeBoxValue_data();
     void codeBoxValue();
     void codeBoxSignals();
     void maskedFieldSignalsOnlyOnChange();
     void unmaskedMaxLengthCountsBytes();
     void gridAtCreation();
-    void gridRows();
+    void gridKeepsHeaderAndOneItemRow();
     void clearKeepsShape();
 };
 
-void tst_EntryModel::headerFields()
+void tst_EntryModel::headerFieldsComeInDesignedTabOrder()
 {
     EntryModel form;
     const QStringList names{"kind", "imp_appl_cust", "middle_no", "applno_trov", "exp_appl_cust", "appl_regno",
@@ -136,7 +136,7 @@ void tst_EntryModel::gridAtCreation()
     QCOMPARE(grid.data(grid.index(0, 2)).toString(), QStringLiteral("出口報單*"));
 }
 
-void tst_EntryModel::gridRows()
+void tst_EntryModel::gridKeepsHeaderAndOneItemRow()
 {
     EntryModel form;
     DetailGrid &grid = form.grid();

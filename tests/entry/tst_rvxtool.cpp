@@ -117,11 +117,11 @@ private Q_SLOTS:
     void dumpThenWriteKeepsBytes_data();
     void dumpThenWriteKeepsBytes();
     void dumpShowsFormatError();
-    void writeRefuses_data();
-    void writeRefuses();
+    void writeRefusesBadInputWritingNoFile_data();
+    void writeRefusesBadInputWritingNoFile();
     void writeIntoReadOnlyFolderKeepsOldFile();
-    void check_data();
-    void check();
+    void checkPrintsVerdictAndExitCode_data();
+    void checkPrintsVerdictAndExitCode();
     void checkExitCodes();
     void jsonStringsAsQtWritesThem();
     void largeFileAsWholeForm_data();
@@ -199,7 +199,7 @@ void tst_RvxTool::dumpShowsFormatError()
     QCOMPARE(json.value("items")[0][0].toString(), QStringLiteral("7"));
 }
 
-void tst_RvxTool::writeRefuses_data()
+void tst_RvxTool::writeRefusesBadInputWritingNoFile_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
@@ -214,7 +214,7 @@ void tst_RvxTool::writeRefuses_data()
     QTest::newRow("a line end") << QByteArray(R"({"header": {"appl_name": "a\nb"}})") << "line end";
 }
 
-void tst_RvxTool::writeRefuses()
+void tst_RvxTool::writeRefusesBadInputWritingNoFile()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
@@ -258,7 +258,7 @@ void tst_RvxTool::writeIntoReadOnlyFolderKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"in.json", "TWRVX000.RVX"}));
 }
 
-void tst_RvxTool::check_data()
+void tst_RvxTool::checkPrintsVerdictAndExitCode_data()
 {
     QTest::addColumn<FormSetup>("setup");
     QTest::addColumn<QString>("verdict");
@@ -286,7 +286,7 @@ void tst_RvxTool::check_data()
                                     << "請輸入復退運進口數量*欄位完整資料!!";
 }
 
-void tst_RvxTool::check()
+void tst_RvxTool::checkPrintsVerdictAndExitCode()
 {
     QFETCH(FormSetup, setup);
     QFETCH(QString, verdict);

@@ -7,14 +7,14 @@
 class tst_Validation : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void wholeNumber_data();
-    void wholeNumber();
-    void faults_data();
-    void faults();
+    void wholeNumberAcceptsInt32WithHexPrefixes_data();
+    void wholeNumberAcceptsInt32WithHexPrefixes();
+    void checkReportsFaultMessageAndFocus_data();
+    void checkReportsFaultMessageAndFocus();
     void firstFaultWins();
 };
 
-void tst_Validation::wholeNumber_data()
+void tst_Validation::wholeNumberAcceptsInt32WithHexPrefixes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("whole");
@@ -48,7 +48,7 @@ void tst_Validation::wholeNumber_data()
     QTest::newRow("full-width digit") << "\uFF17" << false;
 }
 
-void tst_Validation::wholeNumber()
+void tst_Validation::wholeNumberAcceptsInt32WithHexPrefixes()
 {
     QFETCH(QString, text);
     QFETCH(bool, whole);
@@ -57,7 +57,7 @@ void tst_Validation::wholeNumber()
 
 // Each row: header fields filled or not, one item row's cells, the message
 // expected ("" = may be saved) and the field that gets the focus.
-void tst_Validation::faults_data()
+void tst_Validation::checkReportsFaultMessageAndFocus_data()
 {
     QTest::addColumn<bool>("header");
     QTest::addColumn<int>("col");
@@ -87,7 +87,7 @@ void tst_Validation::faults_data()
     QTest::newRow("cell with a line end") << true << 6 << "a\nb" << "輸入型號欄位資料不可換行!!" << "";
 }
 
-void tst_Validation::faults()
+void tst_Validation::checkReportsFaultMessageAndFocus()
 {
     QFETCH(bool, header);
     QFETCH(int, col);

@@ -100,25 +100,25 @@ struct Desk {
 class TestNavCore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void actions_data() { addBackends(); }
-    void actions();
+    void clickedActionsWorkThroughTheCore_data() { addBackends(); }
+    void clickedActionsWorkThroughTheCore();
     void sameQueryFetchesAfresh_data() { addBackends(); }
     void sameQueryFetchesAfresh();
-    void buttonStates_data();
-    void buttonStates();
+    void buttonStatesFollowTheDataSetState_data();
+    void buttonStatesFollowTheDataSetState();
     void buttonsAfterEnterQuery_data() { addBackends(); }
     void buttonsAfterEnterQuery();
     void rightsHideButtons_data() { addBackends(); }
     void rightsHideButtons();
     void coreLinkAndRemoval_data() { addBackends(); }
     void coreLinkAndRemoval();
-    void paging_data() { addBackends(); }
-    void paging();
+    void fetchNextPacketKeepsTheCursor_data() { addBackends(); }
+    void fetchNextPacketKeepsTheCursor();
     void detailSavesAndDeletesWithoutTransaction_data() { addBackends(); }
     void detailSavesAndDeletesWithoutTransaction();
 };
 
-void TestNavCore::actions()
+void TestNavCore::clickedActionsWorkThroughTheCore()
 {
     QFETCH(QString, backend);
     Desk d(backend, QStringLiteral("nav_actions"));
@@ -235,7 +235,7 @@ void TestNavCore::sameQueryFetchesAfresh()
     QCOMPARE(ids(d.q()), (IdList{1, 2, 3, 7}));
 }
 
-void TestNavCore::buttonStates_data()
+void TestNavCore::buttonStatesFollowTheDataSetState_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("setup");
@@ -270,7 +270,7 @@ void TestNavCore::buttonStates_data()
 }
 
 // Each state is reached through the core and its dataset, never a click.
-void TestNavCore::buttonStates()
+void TestNavCore::buttonStatesFollowTheDataSetState()
 {
     QFETCH(QString, backend);
     QFETCH(QString, setup);
@@ -401,7 +401,7 @@ void TestNavCore::coreLinkAndRemoval()
     d.nav.ClickButton(tbbClose);  // still works without a core
 }
 
-void TestNavCore::paging()
+void TestNavCore::fetchNextPacketKeepsTheCursor()
 {
     QFETCH(QString, backend);
     Desk d(backend, QStringLiteral("nav_paging"), 7, 3);

@@ -27,11 +27,11 @@ const TVisibleButtons kBaseForm{tbbAdd, tbbModify, tbbDelete, tbbOK, tbbEnterQue
 class TestNavLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void layout_data();
-    void layout();
+    void layoutWrapsButtonsAndControlsToWidth_data();
+    void layoutWrapsButtonsAndControlsToWidth();
 };
 
-void TestNavLayout::layout_data()
+void TestNavLayout::layoutWrapsButtonsAndControlsToWidth_data()
 {
     QTest::addColumn<NavLayoutInput>("input");
     QTest::addColumn<Rects>("buttons");  // shown buttons in id order (close last)
@@ -105,7 +105,7 @@ void TestNavLayout::layout_data()
     }
 }
 
-void TestNavLayout::layout()
+void TestNavLayout::layoutWrapsButtonsAndControlsToWidth()
 {
     QFETCH(NavLayoutInput, input);
     QFETCH(Rects, buttons);

@@ -153,26 +153,26 @@ QList<bool> enabledStates(const NavigatorLogic &nav)
 class TestNavLogic : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void captionText_data();
-    void captionText();
+    void captionAppendsHotKeyText_data();
+    void captionAppendsHotKeyText();
     void captionsFollowShowCaptionAndShowHotKey();
     void keyOfEventIsThePhysicalKey_data();
     void keyOfEventIsThePhysicalKey();
-    void hotKeys_data();
-    void hotKeys();
+    void hotKeyClicksLowestShownEnabledButton_data();
+    void hotKeyClicksLowestShownEnabledButton();
     void settingsOmitPersistedDefaults();
     void settingsRoundTrip();
     void settersRunLayoutPass_data();
     void settersRunLayoutPass();
     void refreshWithoutDataSource_data();
     void refreshWithoutDataSource();
-    void clickSequence_data();
-    void clickSequence();
+    void clickRunsOnlyEnabledButtonThenRefreshes_data();
+    void clickRunsOnlyEnabledButtonThenRefreshes();
     void errorRestoresEnabledStates();
     void silentAbortPassesUntouched();
     void errorInOnDonePassesUnchanged();
     void clickFromOnDone();
-    void dbMode();
+    void dbModeSignalsChangesOnlyAndDisablesMoves();
     void refreshFromDataSource_data();
     void refreshFromDataSource();
     void vetoedActionStillRefreshesAndEnds();
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void bindingTheSameCoreAgainDoesNothing();
 };
 
-void TestNavLogic::captionText_data()
+void TestNavLogic::captionAppendsHotKeyText_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("showHotKey");
@@ -210,7 +210,7 @@ void TestNavLogic::captionText_data()
     QTest::newRow("punctuation key") << int(tbbAdd) << true << (0x2000 | 191) << u"新增Shift+/"_qs;
 }
 
-void TestNavLogic::captionText()
+void TestNavLogic::captionAppendsHotKeyText()
 {
     QFETCH(int, id);
     QFETCH(bool, showHotKey);
@@ -298,7 +298,7 @@ void TestNavLogic::captionsFollowShowCaptionAndShowHotKey()
     QCOMPARE(nav.button(tbbAdd).caption, u"新增F11"_qs);
 }
 
-void TestNavLogic::hotKeys_data()
+void TestNavLogic::hotKeyClicksLowestShownEnabledButton_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -324,7 +324,7 @@ void TestNavLogic::hotKeys_data()
     QTest::newRow("same key, lower disabled") << 120 << none << IdList{} << IdList{tbbAdd} << true << true << int(tbbDelete);
 }
 
-void TestNavLogic::hotKeys()
+void TestNavLogic::hotKeyClicksLowestShownEnabledButton()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -488,7 +488,7 @@ void TestNavLogic::refreshWithoutDataSource()
     QCOMPARE(log.events, QStringList());
 }
 
-void TestNavLogic::clickSequence_data()
+void TestNavLogic::clickRunsOnlyEnabledButtonThenRefreshes_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("enabled");
@@ -504,7 +504,7 @@ void TestNavLogic::clickSequence_data()
     QTest::newRow("disabled OK") << int(tbbOK) << false << QStringList{} << 0;
 }
 
-void TestNavLogic::clickSequence()
+void TestNavLogic::clickRunsOnlyEnabledButtonThenRefreshes()
 {
     QFETCH(int, id);
     QFETCH(bool, enabled);
@@ -589,7 +589,7 @@ void TestNavLogic::clickFromOnDone()
     QCOMPARE(panel.closed, 1);
 }
 
-void TestNavLogic::dbMode()
+void TestNavLogic::dbModeSignalsChangesOnlyAndDisablesMoves()
 {
     NavigatorLogic nav;
     EventLog log(nav);

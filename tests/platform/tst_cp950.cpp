@@ -7,17 +7,17 @@
 class tst_Cp950 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void roundTrip_data();
-    void roundTrip();
-    void refusesUnencodable_data();
-    void refusesUnencodable();
-    void encodeLines_data();
-    void encodeLines();
-    void refusesMalformed_data();
-    void refusesMalformed();
+    void textEncodesAndDecodesBackExactly_data();
+    void textEncodesAndDecodesBackExactly();
+    void encodeRefusesUnencodableAtItsIndex_data();
+    void encodeRefusesUnencodableAtItsIndex();
+    void encodeLinesMatchesJoinedEncode_data();
+    void encodeLinesMatchesJoinedEncode();
+    void decodeRefusesMalformedAtItsOffset_data();
+    void decodeRefusesMalformedAtItsOffset();
     void refusesEveryBadTrailByte();
-    void decodeLines_data();
-    void decodeLines();
+    void decodeLinesSplitsAndReportsWholeOffset_data();
+    void decodeLinesSplitsAndReportsWholeOffset();
     void pieceEndsAfterLineFeed_data();
     void pieceEndsAfterLineFeed();
     void countsBytesPerCharacter_data();
@@ -26,7 +26,7 @@ private Q_SLOTS:
     void replacesWhatItCannotHold();
 };
 
-void tst_Cp950::roundTrip_data()
+void tst_Cp950::textEncodesAndDecodesBackExactly_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -36,7 +36,7 @@ void tst_Cp950::roundTrip_data()
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void tst_Cp950::roundTrip()
+void tst_Cp950::textEncodesAndDecodesBackExactly()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
@@ -45,7 +45,7 @@ void tst_Cp950::roundTrip()
     QCOMPARE(cp950::byteLength(text), bytes.size());
 }
 
-void tst_Cp950::refusesUnencodable_data()
+void tst_Cp950::encodeRefusesUnencodableAtItsIndex_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
@@ -55,7 +55,7 @@ void tst_Cp950::refusesUnencodable_data()
     QTest::newRow("lone high surrogate inside") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")) << 1;
 }
 
-void tst_Cp950::refusesUnencodable()
+void tst_Cp950::encodeRefusesUnencodableAtItsIndex()
 {
     QFETCH(QString, text);
     QFETCH(int, index);
@@ -69,7 +69,7 @@ void tst_Cp950::refusesUnencodable()
     QCOMPARE(cp950::firstUnencodable(QStringLiteral("洋貨")), qsizetype(-1));
 }
 
-void tst_Cp950::encodeLines_data()
+void tst_Cp950::encodeLinesMatchesJoinedEncode_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("none") << QStringList{};
@@ -80,7 +80,7 @@ void tst_Cp950::encodeLines_data()
     QTest::newRow("one long line") << QStringList{QString(200000, QChar(0x6e2f))};
 }
 
-void tst_Cp950::encodeLines()
+void tst_Cp950::encodeLinesMatchesJoinedEncode()
 {
     QFETCH(QStringList, lines);
     QString joined;
@@ -91,7 +91,7 @@ void tst_Cp950::encodeLines()
     QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::encodeLines(lines, u"\r\n"));
 }
 
-void tst_Cp950::refusesMalformed_data()
+void tst_Cp950::decodeRefusesMalformedAtItsOffset_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("offset");
@@ -115,7 +115,7 @@ void tst_Cp950::refusesEveryBadTrailByte()
     }
 }
 
-void tst_Cp950::refusesMalformed()
+void tst_Cp950::decodeRefusesMalformedAtItsOffset()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, offset);
@@ -127,7 +127,7 @@ void tst_Cp950::refusesMalformed()
     }
 }
 
-void tst_Cp950::decodeLines_data()
+void tst_Cp950::decodeLinesSplitsAndReportsWholeOffset_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray line = QByteArray::fromHex("ac76b366") + "[1#@]";  // 洋貨[1#@]
@@ -140,7 +140,7 @@ void tst_Cp950::decodeLines_data()
     QTest::newRow("CR LF just after a piece") << (QByteArray(65535, 'x') + "\r\n" + QByteArray(70000, 'y') + "\n");
 }
 
-void tst_Cp950::decodeLines()
+void tst_Cp950::decodeLinesSplitsAndReportsWholeOffset()
 {
     QFETCH(QByteArray, bytes);
     const QString text = cp950::decode(bytes);

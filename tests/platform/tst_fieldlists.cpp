@@ -9,12 +9,12 @@
 class tst_FieldLists : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void lists_data();
-    void lists();
+    void fieldListsDropEmptyNamesKeepBlanks_data();
+    void fieldListsDropEmptyNamesKeepBlanks();
     void splitTellsOnce();
 };
 
-void tst_FieldLists::lists_data()
+void tst_FieldLists::fieldListsDropEmptyNamesKeepBlanks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
@@ -28,7 +28,7 @@ void tst_FieldLists::lists_data()
     QTest::newRow("Chinese") << "編號;;品名" << QStringList{"編號", "品名"} << "編號;品名";
 }
 
-void tst_FieldLists::lists()
+void tst_FieldLists::fieldListsDropEmptyNamesKeepBlanks()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, names);

@@ -13,15 +13,15 @@
 class tst_DatabaseTarget : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parse_data();
-    void parse();
-    void refused_data();
-    void refused();
-    void embeddedDefault();
-    void configure();
+    void parseReadsPathOrPostgresUrl_data();
+    void parseReadsPathOrPostgresUrl();
+    void refusedTargetSaysWhyWithoutPassword_data();
+    void refusedTargetSaysWhyWithoutPassword();
+    void emptyTargetMeansSqliteInDataDir();
+    void configureSetsConnectionButKeepsBroker();
 };
 
-void tst_DatabaseTarget::parse_data()
+void tst_DatabaseTarget::parseReadsPathOrPostgresUrl_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("driver");
@@ -47,7 +47,7 @@ void tst_DatabaseTarget::parse_data()
                              << "postgresql://localhost:5432/rvx";
 }
 
-void tst_DatabaseTarget::parse()
+void tst_DatabaseTarget::parseReadsPathOrPostgresUrl()
 {
     QFETCH(QString, text);
     QFETCH(QString, driver);
@@ -68,7 +68,7 @@ void tst_DatabaseTarget::parse()
     QVERIFY(!t.viaBroker);
 }
 
-void tst_DatabaseTarget::refused_data()
+void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
@@ -80,7 +80,7 @@ void tst_DatabaseTarget::refused_data()
     QTest::newRow("port out of range") << "postgresql://h:0/db" << "資料庫位址「postgresql://h:0/db」無法使用：連接埠號碼不正確";
 }
 
-void tst_DatabaseTarget::refused()
+void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword()
 {
     QFETCH(QString, text);
     QFETCH(QString, message);
@@ -93,7 +93,7 @@ void tst_DatabaseTarget::refused()
     }
 }
 
-void tst_DatabaseTarget::embeddedDefault()
+void tst_DatabaseTarget::emptyTargetMeansSqliteInDataDir()
 {
     QStandardPaths::setTestModeEnabled(true);
     const DatabaseTarget t = DatabaseTarget::parse(QString());
@@ -104,7 +104,7 @@ void tst_DatabaseTarget::embeddedDefault()
     QStandardPaths::setTestModeEnabled(false);
 }
 
-void tst_DatabaseTarget::configure()
+void tst_DatabaseTarget::configureSetsConnectionButKeepsBroker()
 {
     TZMIDASConnection c;
     DatabaseTarget::parse(QStringLiteral("postgresql://u@db:6000/rvx")).configure(c);

@@ -20,8 +20,8 @@ private Q_SLOTS:
     void rightsOfAUser();
     void queryOnlyUser_data() { addBackends(); }
     void queryOnlyUser();
-    void rightsText_data();
-    void rightsText();
+    void rightsTextRoundTripsOrRefuses_data();
+    void rightsTextRoundTripsOrRefuses();
 };
 
 void tst_RegisterRights::rightsOfAUser_data()
@@ -121,7 +121,7 @@ void tst_RegisterRights::queryOnlyUser()
     QCOMPARE(boxes.texts(), QStringList{});
 }
 
-void tst_RegisterRights::rightsText_data()
+void tst_RegisterRights::rightsTextRoundTripsOrRefuses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("rights");  // -1: refused
@@ -134,7 +134,7 @@ void tst_RegisterRights::rightsText_data()
     QTest::newRow("empty") << "" << -1 << "";
 }
 
-void tst_RegisterRights::rightsText()
+void tst_RegisterRights::rightsTextRoundTripsOrRefuses()
 {
     QFETCH(QString, text);
     QFETCH(int, rights);

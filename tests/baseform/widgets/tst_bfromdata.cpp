@@ -175,12 +175,12 @@ private Q_SLOTS:
     void addModifyAndStatusTexts();
     void deleteAndCancelQuestions_data() { addBackends(); }
     void deleteAndCancelQuestions();
-    void copyRecord_data() { addBackends(); }
-    void copyRecord();
+    void copyRecordStartsInsertWithCurrentValues_data() { addBackends(); }
+    void copyRecordStartsInsertWithCurrentValues();
     void queryByForm_data() { addBackends(); }
     void queryByForm();
-    void closeQuestion_data() { addBackends(); }
-    void closeQuestion();
+    void closeAsksOnlyWithUnsavedChanges_data() { addBackends(); }
+    void closeAsksOnlyWithUnsavedChanges();
     void priorAndNextAtTheEdge_data() { addBackends(); }
     void priorAndNextAtTheEdge();
     void rightsHideButtons_data() { addBackends(); }
@@ -273,7 +273,7 @@ void tst_BFROMData::deleteAndCancelQuestions()
     QCOMPARE(d.committed(), (QStringList{"1 C1 item1", "3 C3 item3"}));
 }
 
-void tst_BFROMData::copyRecord()
+void tst_BFROMData::copyRecordStartsInsertWithCurrentValues()
 {
     QFETCH(QString, backend);
     Desk d(backend, QStringLiteral("bf_copy"));
@@ -325,7 +325,7 @@ void tst_BFROMData::queryByForm()
 
 // Closing asks only with unsaved changes; No keeps the form and what was
 // typed, Yes lets it close.
-void tst_BFROMData::closeQuestion()
+void tst_BFROMData::closeAsksOnlyWithUnsavedChanges()
 {
     QFETCH(QString, backend);
     Desk d(backend, QStringLiteral("bf_close"));

@@ -63,7 +63,7 @@ class tst_BFROMFailover : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void failover();
+    void formFailsOverAndSavesWhenServerReturns();
 
 private:
     QTemporaryDir m_dir;
@@ -78,7 +78,7 @@ void tst_BFROMFailover::initTestCase()
     QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
 }
 
-void tst_BFROMFailover::failover()
+void tst_BFROMFailover::formFailsOverAndSavesWhenServerReturns()
 {
     const QList<testdb::PgServer> servers = m_own->servers();
     const testdb::DatabaseInfo info = testdb::createDatabase(servers, kDatabase);

@@ -71,8 +71,8 @@ protected:
 class TstZt3CodeBox : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void geometry_data();
-    void geometry();
+    void partsFollowEditWidthAndVisibility_data();
+    void partsFollowEditWidthAndVisibility();
     void tabOrderThroughTheBox();
     void enteringAndLeavingTheBox();
     void typingSelectsEntry();
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void hiddenEditListTakesTheFocus();
 };
 
-void TstZt3CodeBox::geometry_data()
+void TstZt3CodeBox::partsFollowEditWidthAndVisibility_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("editWidth");
@@ -109,7 +109,7 @@ void TstZt3CodeBox::geometry_data()
     QTest::newRow("edit hidden") << 185 << 40 << false << QRect() << QRect(0, 0, 185, 1);
 }
 
-void TstZt3CodeBox::geometry()
+void TstZt3CodeBox::partsFollowEditWidthAndVisibility()
 {
     QFETCH(int, width);
     QFETCH(int, editWidth);

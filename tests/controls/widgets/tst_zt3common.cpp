@@ -14,12 +14,12 @@
 class TstZt3Common : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void imeSetting_data();
-    void imeSetting();
-    void leftPad_data();
-    void leftPad();
-    void fieldLists_data();
-    void fieldLists();
+    void imeSettingUsesSiteTextElsePhonetic_data();
+    void imeSettingUsesSiteTextElsePhonetic();
+    void leftPadFillsToByteLength_data();
+    void leftPadFillsToByteLength();
+    void splitFieldListDropsEmptiesChangesOnce_data();
+    void splitFieldListDropsEmptiesChangesOnce();
     void nextListFieldCountsBytes();
     void propertiesByName();
     void fontPropertyNeedsFont();
@@ -27,7 +27,7 @@ private Q_SLOTS:
     void editSelectionInBytes();
 };
 
-void TstZt3Common::imeSetting_data()
+void TstZt3Common::imeSettingUsesSiteTextElsePhonetic_data()
 {
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QVariant>("stored");  // invalid: no value
@@ -49,7 +49,7 @@ void TstZt3Common::imeSetting_data()
     QTest::newRow("bytes kept") << true << bytes << "注音" << bytes;
 }
 
-void TstZt3Common::imeSetting()
+void TstZt3Common::imeSettingUsesSiteTextElsePhonetic()
 {
     QFETCH(bool, writable);
     QFETCH(QVariant, stored);
@@ -77,7 +77,7 @@ void TstZt3Common::imeSetting()
     QCOMPARE(held, afterwards);
 }
 
-void TstZt3Common::leftPad_data()
+void TstZt3Common::leftPadFillsToByteLength_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("length");
@@ -89,7 +89,7 @@ void TstZt3Common::leftPad_data()
     QTest::newRow("zero length") << "12" << 0 << "12";
 }
 
-void TstZt3Common::leftPad()
+void TstZt3Common::leftPadFillsToByteLength()
 {
     QFETCH(QString, text);
     QFETCH(int, length);
@@ -97,7 +97,7 @@ void TstZt3Common::leftPad()
     QCOMPARE(LeftPad(text, QLatin1Char('0'), length), expected);
 }
 
-void TstZt3Common::fieldLists_data()
+void TstZt3Common::splitFieldListDropsEmptiesChangesOnce_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("fields");
@@ -109,7 +109,7 @@ void TstZt3Common::fieldLists_data()
     QTest::newRow("Big5 fields") << "甲;;乙丙" << QStringList{"甲", "乙丙"};
 }
 
-void TstZt3Common::fieldLists()
+void TstZt3Common::splitFieldListDropsEmptiesChangesOnce()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);

@@ -40,26 +40,26 @@ struct Form {
 class TstZt3Ctrls : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void padding_data();
-    void padding();
+    void exitPadsEditableTextToMaxLength_data();
+    void exitPadsEditableTextToMaxLength();
     void refusedExitKeepsFocus();
     void comboRefusalKeepsFocus_data();
     void comboRefusalKeepsFocus();
     void keysMoveFocus_data();
     void keysMoveFocus();
-    void comboArrows_data();
-    void comboArrows();
-    void autoSkip_data();
-    void autoSkip();
+    void comboArrowsMoveFocusOrSelection_data();
+    void comboArrowsMoveFocusOrSelection();
+    void autoSkipMovesOnWhenBytesFill_data();
+    void autoSkipMovesOnWhenBytesFill();
     void byteLimitAndCase();
     void readOnlyCombo_data();
     void readOnlyCombo();
-    void selectedValue_data();
-    void selectedValue();
+    void selectedValueEmptyWithoutMatchingValue_data();
+    void selectedValueEmptyWithoutMatchingValue();
     void defaultImeOnlyWhenLoaded();
 };
 
-void TstZt3Ctrls::padding_data()
+void TstZt3Ctrls::exitPadsEditableTextToMaxLength_data()
 {
     QTest::addColumn<int>("maxLength");
     QTest::addColumn<bool>("readOnly");
@@ -71,7 +71,7 @@ void TstZt3Ctrls::padding_data()
     QTest::newRow("no length") << 0 << false << "12" << "12";
 }
 
-void TstZt3Ctrls::padding()
+void TstZt3Ctrls::exitPadsEditableTextToMaxLength()
 {
     QFETCH(int, maxLength);
     QFETCH(bool, readOnly);
@@ -190,7 +190,7 @@ void TstZt3Ctrls::keysMoveFocus()
     QCOMPARE(returns, !tabOnEnter && key == Qt::Key_Return ? 1 : 0);
 }
 
-void TstZt3Ctrls::comboArrows_data()
+void TstZt3Ctrls::comboArrowsMoveFocusOrSelection_data()
 {
     QTest::addColumn<bool>("editable");
     QTest::addColumn<int>("key");
@@ -205,7 +205,7 @@ void TstZt3Ctrls::comboArrows_data()
     QTest::newRow("Enter") << false << int(Qt::Key_Return) << 0 << true << 0;
 }
 
-void TstZt3Ctrls::comboArrows()
+void TstZt3Ctrls::comboArrowsMoveFocusOrSelection()
 {
     QFETCH(bool, editable);
     QFETCH(int, key);
@@ -222,7 +222,7 @@ void TstZt3Ctrls::comboArrows()
         QCOMPARE(f.combo->currentIndex(), index);
 }
 
-void TstZt3Ctrls::autoSkip_data()
+void TstZt3Ctrls::autoSkipMovesOnWhenBytesFill_data()
 {
     QTest::addColumn<int>("maxLength");
     QTest::addColumn<QString>("text");
@@ -242,7 +242,7 @@ void TstZt3Ctrls::autoSkip_data()
     QTest::newRow("input method, empty field") << 2 << "" << 0 << false << "文" << true;
 }
 
-void TstZt3Ctrls::autoSkip()
+void TstZt3Ctrls::autoSkipMovesOnWhenBytesFill()
 {
     QFETCH(int, maxLength);
     QFETCH(QString, text);
@@ -375,7 +375,7 @@ void TstZt3Ctrls::readOnlyCombo()
     c->hidePopup();
 }
 
-void TstZt3Ctrls::selectedValue_data()
+void TstZt3Ctrls::selectedValueEmptyWithoutMatchingValue_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
@@ -384,7 +384,7 @@ void TstZt3Ctrls::selectedValue_data()
     QTest::newRow("more items than values") << 2 << "";
 }
 
-void TstZt3Ctrls::selectedValue()
+void TstZt3Ctrls::selectedValueEmptyWithoutMatchingValue()
 {
     QFETCH(int, index);
     QFETCH(QString, expected);

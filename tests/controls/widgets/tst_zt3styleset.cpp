@@ -60,14 +60,14 @@ void setFamilyStyles(TStyleSet &set)
 class TstZt3StyleSet : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void classDefaults();
-    void colourValues_data();
-    void colourValues();
+    void stylesDefaultToWindowColourSystemFont();
+    void colourValuesMapBgrAndSystemColours_data();
+    void colourValuesMapBgrAndSystemColours();
     void roleSelectsStyle_data();
     void roleSelectsStyle();
     void systemColourFollowsPalette();
     void anyControlWithTheProperties();
-    void reapplyRules();
+    void styleChangesReapplyButAssignDoesNot();
     void bindingTwiceDoesNothing();
     void unboundLinkChangesNothing();
     void assignedLinksShareSet();
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void failingApplyEndsPass();
 };
 
-void TstZt3StyleSet::classDefaults()
+void TstZt3StyleSet::stylesDefaultToWindowColourSystemFont()
 {
     TStyleSet set;
     QCOMPARE(set.styles().size(), 6);
@@ -89,7 +89,7 @@ void TstZt3StyleSet::classDefaults()
     }
 }
 
-void TstZt3StyleSet::colourValues_data()
+void TstZt3StyleSet::colourValuesMapBgrAndSystemColours_data()
 {
     QTest::addColumn<quint32>("value");
     QTest::addColumn<QColor>("colour");
@@ -103,7 +103,7 @@ void TstZt3StyleSet::colourValues_data()
     QTest::newRow("clWindowText") << clWindowText << p.color(QPalette::Active, QPalette::Text);
 }
 
-void TstZt3StyleSet::colourValues()
+void TstZt3StyleSet::colourValuesMapBgrAndSystemColours()
 {
     QFETCH(quint32, value);
     QFETCH(QColor, colour);
@@ -186,7 +186,7 @@ void TstZt3StyleSet::anyControlWithTheProperties()
     QCOMPARE(plain.font().pointSize(), 14);
 }
 
-void TstZt3StyleSet::reapplyRules()
+void TstZt3StyleSet::styleChangesReapplyButAssignDoesNot()
 {
     TwoSwatches two;
     auto &[set, a, b, la, lb] = two;

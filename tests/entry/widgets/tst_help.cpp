@@ -16,9 +16,9 @@ class tst_Help : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void textLines_data();
-    void textLines();
-    void settings();
+    void helpShowsInstructionLinesExactly_data();
+    void helpShowsInstructionLinesExactly();
+    void helpBoxHasDesignedGeometryAndFont();
     void rendersInMingFace();
     void closesModalShowing_data();
     void closesModalShowing();
@@ -43,7 +43,7 @@ int tst_Help::showModal(TAboutBox1 &box, const std::function<void()> &whileOpen)
     return box.exec();
 }
 
-void tst_Help::textLines_data()
+void tst_Help::helpShowsInstructionLinesExactly_data()
 {
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("text");
@@ -61,7 +61,7 @@ void tst_Help::textLines_data()
     QTest::newRow("94 last") << 94 << QStringLiteral(" ");
 }
 
-void tst_Help::textLines()
+void tst_Help::helpShowsInstructionLinesExactly()
 {
     QFETCH(int, line);
     QFETCH(QString, text);
@@ -72,7 +72,7 @@ void tst_Help::textLines()
     QCOMPARE(TAboutBox1::instructionLines().at(line - 1), text);
 }
 
-void tst_Help::settings()
+void tst_Help::helpBoxHasDesignedGeometryAndFont()
 {
     TAboutBox1 box;
     QCOMPARE(box.windowTitle(), QStringLiteral("免驗申請案件資料登錄程式操作說明"));

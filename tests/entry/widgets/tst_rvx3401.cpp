@@ -91,7 +91,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsInTheFirstField();
-    void layout();
+    void formPartsSitAtDesignedPlaces();
     void narrowWindowCutsOffTheToolbar_data();
     void narrowWindowCutsOffTheToolbar();
     void layoutOfFields_data();
@@ -114,8 +114,8 @@ private Q_SLOTS:
     void exitKeyClosesTheForm();
     void clearKeyWorksFromTheGrid();
     void writeErrorReachesTheErrorBox();
-    void param5_data();
-    void param5();
+    void param5IsFifthArgumentOrDefault_data();
+    void param5IsFifthArgumentOrDefault();
 
 private:
     void keyWorkedExample();
@@ -195,7 +195,7 @@ void tst_Rvx3401::startsInTheFirstField()
     QCOMPARE(focus(), m_form->kind->EditPart());
 }
 
-void tst_Rvx3401::layout()
+void tst_Rvx3401::formPartsSitAtDesignedPlaces()
 {
     TFORM_RPT &f = *m_form;
     // NAV shows no navigator button and carries the six toolbar buttons.
@@ -733,7 +733,7 @@ void tst_Rvx3401::writeErrorReachesTheErrorBox()
     QVERIFY(!QFile::exists(*m_nextFile + QStringLiteral(".RVX")));
 }
 
-void tst_Rvx3401::param5_data()
+void tst_Rvx3401::param5IsFifthArgumentOrDefault_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("param5");
@@ -742,7 +742,7 @@ void tst_Rvx3401::param5_data()
     QTest::newRow("fifth parameter") << QStringList{"a", "b", "c", "d", "0920101"} << "0920101";
 }
 
-void tst_Rvx3401::param5()
+void tst_Rvx3401::param5IsFifthArgumentOrDefault()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, param5);

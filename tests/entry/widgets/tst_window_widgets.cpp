@@ -16,8 +16,8 @@
 class tst_WindowWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void maskedTyping_data();
-    void maskedTyping();
+    void maskedTypingSkipsLiteralsAndRefusesWrong_data();
+    void maskedTypingSkipsLiteralsAndRefusesWrong();
     void maskedShowsValueSetByProgram_data();
     void maskedShowsValueSetByProgram();
     void unmaskedLimitCountsBytes();
@@ -26,8 +26,8 @@ private Q_SLOTS:
 
     void gridShowsHeaderRowAndSizes();
     void gridTypingReachesCellAtOnce();
-    void gridKeys_data();
-    void gridKeys();
+    void gridKeysMoveWrapAndAddRows_data();
+    void gridKeysMoveWrapAndAddRows();
     void gridFollowsModelCursor();
     void gridClickOpensEditor();
     void gridDeleteRefusedOnSingleRow();
@@ -65,7 +65,7 @@ struct tst_WindowWidgets::Fixture {
     QWidget *focus() const { return QApplication::focusWidget(); }
 };
 
-void tst_WindowWidgets::maskedTyping_data()
+void tst_WindowWidgets::maskedTypingSkipsLiteralsAndRefusesWrong_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
@@ -82,7 +82,7 @@ void tst_WindowWidgets::maskedTyping_data()
     QTest::newRow("country full") << "return_country" << "USAB" << "USA" << "USA";
 }
 
-void tst_WindowWidgets::maskedTyping()
+void tst_WindowWidgets::maskedTypingSkipsLiteralsAndRefusesWrong()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
@@ -204,7 +204,7 @@ void tst_WindowWidgets::gridTypingReachesCellAtOnce()
     QVERIFY(f.view.cellEditor());
 }
 
-void tst_WindowWidgets::gridKeys_data()
+void tst_WindowWidgets::gridKeysMoveWrapAndAddRows_data()
 {
     QTest::addColumn<int>("rows");      // item rows before
     QTest::addColumn<int>("startRow");
@@ -227,7 +227,7 @@ void tst_WindowWidgets::gridKeys_data()
     QTest::newRow("Insert adds before current") << 3 << 2 << 4 << int(Qt::Key_Insert) << none << 2 << 4 << 4;
 }
 
-void tst_WindowWidgets::gridKeys()
+void tst_WindowWidgets::gridKeysMoveWrapAndAddRows()
 {
     QFETCH(int, rows);
     QFETCH(int, startRow);

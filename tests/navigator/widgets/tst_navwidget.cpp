@@ -64,7 +64,7 @@ QImage pictureOf(const QToolButton *b, QIcon::Mode mode)
 class TestNavWidget : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void buttons();
+    void navigatorBuildsAllButtonsUnlaidOut();
     void hiddenButtonsDetachedAndKeepState();
     void formDefinitionLaysOutExtraControls();
     void layoutOnResize();
@@ -75,8 +75,8 @@ private Q_SLOTS:
     void keyReachesFocusedControlUnlessClicked();
     void physicalKeyMatchesWhateverTheShiftState_data();
     void physicalKeyMatchesWhateverTheShiftState();
-    void resourceGlyphs();
-    void imageList();
+    void resourceGlyphsGiveNormalAndGreyPictures();
+    void imageListOverridesGlyphsUntilRemoved();
     void listGlyphIsDrawnAtItsOwnSize_data();
     void listGlyphIsDrawnAtItsOwnSize();
     void closeClosesForm();
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void refreshReadsTheNavigatorsOwnEnabledFlag();
 };
 
-void TestNavWidget::buttons()
+void TestNavWidget::navigatorBuildsAllButtonsUnlaidOut()
 {
     TZCoreNavigator nav;
     QCOMPARE(nav.height(), 70);
@@ -330,7 +330,7 @@ void TestNavWidget::physicalKeyMatchesWhateverTheShiftState()
     QCOMPARE(nav.PerformHotKey(&native), clicks);
 }
 
-void TestNavWidget::resourceGlyphs()
+void TestNavWidget::resourceGlyphsGiveNormalAndGreyPictures()
 {
     TZCoreNavigator nav;
     nav.setImages(nullptr);
@@ -353,7 +353,7 @@ void TestNavWidget::resourceGlyphs()
     }
 }
 
-void TestNavWidget::imageList()
+void TestNavWidget::imageListOverridesGlyphsUntilRemoved()
 {
     TZCoreNavigator nav;
     auto *list = new TZImageList;

@@ -30,10 +30,10 @@ class tst_Pictures : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void stripGivesTwoStates();
-    void singlePicture();
-    void nullPicture();
+    void singlePictureBecomesWholeKeyedIcon();
+    void nullStripGivesNullIcon();
     void compiledInPictures();
-    void missingPicture();
+    void missingResourceGivesNullPicture();
 };
 
 void tst_Pictures::stripGivesTwoStates()
@@ -56,7 +56,7 @@ void tst_Pictures::stripGivesTwoStates()
     QCOMPARE(disabled.pixel(5, 5), QColor(Qt::gray).rgba());
 }
 
-void tst_Pictures::singlePicture()
+void tst_Pictures::singlePictureBecomesWholeKeyedIcon()
 {
     const QIcon icon = pictures::iconFromStrip(QPixmap::fromImage(picture({16, 16}, Qt::white, Qt::blue)));
     const QImage normal = stateOf(icon, {16, 16}, QIcon::Normal);
@@ -65,7 +65,7 @@ void tst_Pictures::singlePicture()
     QCOMPARE(normal.pixel(5, 5), QColor(Qt::blue).rgba());
 }
 
-void tst_Pictures::nullPicture()
+void tst_Pictures::nullStripGivesNullIcon()
 {
     QVERIFY(pictures::iconFromStrip(QPixmap()).isNull());
 }
@@ -87,7 +87,7 @@ void tst_Pictures::compiledInPictures()
     QCOMPARE(names.filter(QStringLiteral(":/entry/pictures/")).size(), 13);
 }
 
-void tst_Pictures::missingPicture()
+void tst_Pictures::missingResourceGivesNullPicture()
 {
     QVERIFY(pictures::fromResource(QStringLiteral(":/entry/pictures/none.xpm")).isNull());
     QVERIFY(pictures::fromResource(QStringLiteral(":/glyphs/BN_NONE.bmp")).isNull());
