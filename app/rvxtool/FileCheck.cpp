@@ -26,18 +26,6 @@ void copyHeader(const EntryModel &from, EntryModel &to)
     }
 }
 
-// A fault of a required cell (empty, too long, not a whole number): the
-// only kind validation reports for item rows before its last pass.
-bool isCellFault(const EntryModel &form, const validation::Fault &fault)
-{
-    if (!fault.fieldName.isEmpty() || fault.row < 1)
-        return false;
-    const QString header = form.grid().headerText(fault.col);
-    return fault.message == validation::emptyCellMessage(header)
-        || fault.message == validation::tooLongMessage(header, validation::columnRule(fault.col).maxBytes)
-        || fault.message == validation::notNumberMessage(header);
-}
-
 // The plain way: the whole file as one form.
 QString checkWhole(const QByteArray &bytes)
 {
@@ -48,7 +36,7 @@ QString checkWhole(const QByteArray &bytes)
         return e.message();
     }
     const std::optional<validation::Fault> fault = validation::check(form);
-    return fault ? fault->message : kOK;
+    return fault ? fault->message() : kOK;
 }
 
 } // namespace
@@ -84,8 +72,8 @@ QString checkVerdict(const QByteArray &bytes)
         return *formatError;
 
     // The required header fields depend on the final values alone.
-    if (const auto fault = validation::check(header); fault && fault->message == validation::headerMissingMessage())
-        return fault->message;
+    if (const auto fault = validation::check(header); fault && fault->kind == validation::FaultKind::HeaderMissing)
+        return fault->message();
 
     // Second pass: the item rows a piece at a time, in order, under the
     // final header values; the first faulty row's fault is the file's.
@@ -103,7 +91,7 @@ QString checkVerdict(const QByteArray &bytes)
         // Validation's last pass (text the file cannot hold) runs over the
         // whole form after every row; a decoded file never gives it a
         // fault, but if one did, only the whole form decides which comes first.
-        return isCellFault(part, *fault) ? fault->message : checkWhole(bytes);
+        return fault->isCellRuleFault() ? fault->message() : checkWhole(bytes);
     };
     while (pieces.next(lines)) {
         const QStringList items = split.take(lines);

@@ -32,26 +32,20 @@ DetailGrid::DetailGrid(QObject *parent) : QAbstractTableModel(parent)
 
 const QStringList &DetailGrid::designedHeaders()
 {
-    static const QStringList headers{
-        QString(),
-        QStringLiteral("項次*"),
-        QStringLiteral("出口報單*"),
-        QStringLiteral("CCC碼*"),
-        QStringLiteral("CCC碼中文名稱*"),
-        QStringLiteral("規格"),
-        QStringLiteral("型號"),
-        QStringLiteral("復退運進口數量*"),
-        QStringLiteral("數量單位*"),
-        QStringLiteral("廠牌"),
-        QStringLiteral("重量*"),
-    };
+    static const QStringList headers = [] {
+        QStringList texts{QString()};
+        for (const appform::ItemColumn &c : appform::itemColumns())
+            texts.append(c.header);
+        return texts;
+    }();
     return headers;
 }
 
 int DetailGrid::columnWidth(int col)
 {
-    static constexpr int widths[kColumnCount] = {38, 95, 200, 206, 152, 149, 107, 139, 176, 190, 89};
-    return col >= 0 && col < kColumnCount ? widths[col] : 0;
+    if (col == 0)
+        return appform::kFixedColumnWidth;
+    return appform::itemColumn(col).width;
 }
 
 int DetailGrid::rowCount(const QModelIndex &parent) const

@@ -7,6 +7,8 @@
 // GUI thread only.
 #pragma once
 
+#include "entry/ApplicationForm.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
@@ -14,7 +16,7 @@
 class DetailGrid : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kColumnCount = 11;
+    static constexpr int kColumnCount = 1 + appform::kItemColumnCount;
     static constexpr int kFixedRows = 1;
     static constexpr int kFixedCols = 1;
 
@@ -23,9 +25,9 @@ public:
 
     // Header text of column `col` (row 0), e.g. "項次*".
     QString headerText(int col) const { return cell(0, col); }
-    // Designed width of column `col` in pixels.
+    // Designed width of column `col` in pixels (the application form's).
     static int columnWidth(int col);
-    // Designed header texts of columns 0..10.
+    // Designed header texts of columns 0..10 (the application form's).
     static const QStringList &designedHeaders();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

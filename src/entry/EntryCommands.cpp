@@ -93,7 +93,7 @@ void EntryCommands::load()
 void EntryCommands::save()
 {
     if (const auto fault = validation::check(m_form)) {
-        dialogs::plain(fault->message);
+        dialogs::plain(fault->message());
         if (!fault->fieldName.isEmpty())
             m_services.focusField(fault->fieldName);
         return;

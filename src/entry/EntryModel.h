@@ -1,7 +1,7 @@
-// rvx_entry: the entry form's model (header fields, code lists, detail
-// grid, line buffer), the application data file's writer and
-// reader, and the entry commands, all without a window (QtCore only).
-// EntryModel is the root: it owns everything below it. GUI thread only.
+// The entry form's model: the header fields made from the application
+// form's definition (entry/ApplicationForm.h), the detail grid and the
+// line buffer. EntryModel is the root: it owns everything below it. GUI
+// thread only.
 #pragma once
 
 #include "entry/DetailGrid.h"
@@ -14,7 +14,7 @@
 class EntryModel : public QObject {
     Q_OBJECT
 public:
-    // Creates the seventeen header fields in the form's component order,
+    // Creates the header fields of the definition in its component order,
     // the grid (header row + one empty item row) and an empty line buffer.
     explicit EntryModel(QObject *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "HeaderField.h"
 
+#include "controls/CodeChoice.h"
 #include "platform/Cp950.h"
 
 HeaderField::HeaderField(Design design, QObject *parent) : QObject(parent), m_design(std::move(design))
@@ -41,27 +42,22 @@ QString MaskedField::clipToMaxLength(const QString &text) const
     return fitsMaxLength(text) ? text : cp950::clipToByteLength(text, maxLength());
 }
 
-CodeBoxField::CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent)
-    : HeaderField(std::move(design), parent), m_values(std::move(values)), m_items(std::move(items))
-{
-}
+CodeBoxField::CodeBoxField(Design design, QObject *parent) : HeaderField(std::move(design), parent) {}
 
 QString CodeBoxField::value() const
 {
-    return m_index >= 0 && m_index < m_values.size() ? m_values.at(m_index) : QString();
+    return codechoice::codeOf(Values(), m_index);
 }
 
 void CodeBoxField::setValue(const QString &code)
 {
-    apply(code, int(m_values.indexOf(code)));
+    apply(code, codechoice::entryOf(Values(), code));
 }
 
 void CodeBoxField::setItemIndex(int index)
 {
-    if (index < 0 || index >= m_values.size())
-        apply(QString(), -1);
-    else
-        apply(m_values.at(index), index);
+    const int entry = codechoice::validEntry(index, Values().size());
+    apply(codechoice::codeOf(Values(), entry), entry);
 }
 
 void CodeBoxField::apply(const QString &shown, int index)

@@ -5,28 +5,17 @@
 // nothing, so widgets can write back without loops. GUI thread only.
 #pragma once
 
+#include "entry/ApplicationForm.h"
 #include "entry/EditMask.h"
-#include "platform/Colors.h"
 
 #include <QObject>
 #include <QStringList>
 
-enum class HeaderKind { MaskedEdit, CodeBox };
-
 class HeaderField : public QObject {
     Q_OBJECT
 public:
-    struct Design {
-        QString name;            // component name, also the name in the data file
-        HeaderKind kind = HeaderKind::MaskedEdit;
-        int tabOrder = 0;        // also the index of its header line in the file
-        QString caption;         // label caption shown beside the field
-        QString mask;            // edit mask text, "" for none
-        int maxLength = 0;       // CP950 bytes for an unmasked field, 0 = no limit; -1 = none (code box)
-        bool required = false;   // must not be empty on save (masked edit fields only; the design's Tag 1)
-        TColor colour = clWindow;  // designed background; clAqua tells the user to fill it
-        bool visible = true;     // false: the field and its label are hidden
-    };
+    // The field as the application form defines it.
+    using Design = appform::FieldDesign;
 
     explicit HeaderField(Design design, QObject *parent = nullptr);
 
@@ -86,10 +75,10 @@ private:
 class CodeBoxField : public HeaderField {
     Q_OBJECT
 public:
-    CodeBoxField(Design design, QStringList values, QStringList items, QObject *parent = nullptr);
+    explicit CodeBoxField(Design design, QObject *parent = nullptr);
 
-    const QStringList &Values() const { return m_values; }
-    const QStringList &Items() const { return m_items; }
+    const QStringList &Values() const { return design().values; }
+    const QStringList &Items() const { return design().items; }
 
     // Values[ItemIndex], or "" when no entry is selected.
     QString value() const override;
@@ -113,8 +102,6 @@ Q_SIGNALS:
 private:
     void apply(const QString &shown, int index);
 
-    QStringList m_values;
-    QStringList m_items;
     QString m_shown;
     int m_index = -1;
 };

@@ -7,26 +7,6 @@
 namespace validation {
 namespace {
 
-constexpr ColumnRule bytes(int maxBytes)
-{
-    return ColumnRule{maxBytes, false};
-}
-constexpr ColumnRule kWholeNumber{0, true};
-
-// Item columns 1 to 10.
-constexpr ColumnRule kRules[10] = {
-    kWholeNumber,  // item number
-    bytes(16),     // export declaration
-    bytes(12),     // commodity code
-    bytes(60),     // commodity name
-    bytes(100),    // 規格: size and grade
-    bytes(50),     // model
-    kWholeNumber,  // quantity
-    bytes(4),      // unit
-    bytes(40),     // brand
-    kWholeNumber,  // weight
-};
-
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -39,19 +19,115 @@ int hexDigit(QChar c)
     return -1;
 }
 
-std::optional<Fault> unencodable(const QString &text, const QString &label, const QString &fieldName, int row, int col)
+Fault headerFault(FaultKind kind, const appform::FieldDesign &field)
 {
-    const qsizetype at = cp950::firstUnencodable(text);
-    if (at < 0)
-        return std::nullopt;
-    return Fault{unencodableMessage(label, cp950::characterAt(text, at)), fieldName, row, col};
+    Fault f;
+    f.kind = kind;
+    f.fieldName = field.name;
+    f.label = field.caption;
+    return f;
 }
+
+Fault cellFault(FaultKind kind, int row, int col, const QString &header, int limit = 0)
+{
+    Fault f;
+    f.kind = kind;
+    f.row = row;
+    f.col = col;
+    f.label = header;
+    f.limit = limit;
+    return f;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// What the file cannot hold faithfully in `text`.
+std::optional<Fault> unsaveable(const QString &text, Fault where)
+{
+    if (const qsizetype at = cp950::firstUnencodable(text); at >= 0) {
+        where.kind = FaultKind::Unencodable;
+        where.character = cp950::characterAt(text, at);
+        return where;
+    }
+    if (hasLineBreak(text)) {
+        where.kind = FaultKind::LineBreak;
+        return where;
+    }
+    return std::nullopt;
+}
+
+// The checks over any form: `Form` gives value(field), itemCount(),
+// cell(row, col) for rows 1..itemCount and header(col).
+template <class Form>
+std::optional<Fault> checkForm(const Form &form)
+{
+    const QList<appform::FieldDesign> &fields = appform::headerFields();
+    for (const appform::FieldDesign &f : fields) {
+        if (f.kind == HeaderKind::MaskedEdit && f.required && form.value(f.name).isEmpty())
+            return headerFault(FaultKind::HeaderMissing, f);
+    }
+
+    const int rows = form.itemCount();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= appform::kItemColumnCount; ++c) {
+            const QString header = form.header(c);
+            if (!header.contains(kRequiredMark))
+                continue;
+            const QString v = trimmed(form.cell(r, c));
+            if (v.isEmpty())
+                return cellFault(FaultKind::CellEmpty, r, c, header);
+            const ColumnRule rule = columnRule(c);
+            if (rule.wholeNumber) {
+                if (!isWholeNumber(v))
+                    return cellFault(FaultKind::NotWholeNumber, r, c, header);
+            } else if (cp950::byteLength(v) > rule.maxBytes) {
+                return cellFault(FaultKind::CellTooLong, r, c, header, rule.maxBytes);
+            }
+        }
+    }
+
+    // What the file cannot hold faithfully is refused before anything is written.
+    for (const appform::FieldDesign &f : fields)
+        if (auto fault = unsaveable(form.value(f.name), headerFault(FaultKind::Unencodable, f)))
+            return fault;
+    for (int r = form.firstCheckedRow(); r <= rows; ++r)
+        for (int c = 1; c <= appform::kItemColumnCount; ++c)
+            if (auto fault = unsaveable(form.cell(r, c), cellFault(FaultKind::Unencodable, r, c, form.header(c))))
+                return fault;
+    return std::nullopt;
+}
+
+// Plain data under the definition's column headers.
+struct PlainForm {
+    const HeaderValues &values;
+    const QList<QStringList> &items;
+    QString value(const QString &field) const { return values.value(field); }
+    int itemCount() const { return int(items.size()); }
+    QString cell(int row, int col) const { return items.at(row - 1).value(col - 1); }
+    QString header(int col) const { return appform::itemColumn(col).header; }
+    int firstCheckedRow() const { return 1; }
+};
+
+// The model: its fields' values and its grid, header row included (its
+// texts are data there).
+struct ModelForm {
+    const EntryModel &model;
+    QString value(const QString &field) const { return model.field(field)->value(); }
+    int itemCount() const { return model.grid().itemRowCount(); }
+    QString cell(int row, int col) const { return model.grid().cell(row, col); }
+    QString header(int col) const { return model.grid().headerText(col); }
+    int firstCheckedRow() const { return 0; }
+};
 
 } // namespace
 
 ColumnRule columnRule(int col)
 {
-    return col >= 1 && col <= 10 ? kRules[col - 1] : ColumnRule{};
+    const appform::ItemColumn &c = appform::itemColumn(col);
+    return ColumnRule{c.maxBytes, c.wholeNumber};
 }
 
 QString trimmed(const QString &text)
@@ -128,50 +204,32 @@ QString lineEndMessage(const QString &label)
     return msg(Msg::CellLineBreak).arg(label);
 }
 
+bool Fault::isCellRuleFault() const
+{
+    return kind == FaultKind::CellEmpty || kind == FaultKind::CellTooLong || kind == FaultKind::NotWholeNumber;
+}
+
+QString Fault::message() const
+{
+    switch (kind) {
+    case FaultKind::HeaderMissing: return headerMissingMessage();
+    case FaultKind::CellEmpty: return emptyCellMessage(label);
+    case FaultKind::CellTooLong: return tooLongMessage(label, limit);
+    case FaultKind::NotWholeNumber: return notNumberMessage(label);
+    case FaultKind::Unencodable: return unencodableMessage(label, character);
+    case FaultKind::LineBreak: return lineEndMessage(label);
+    }
+    return QString();
+}
+
+std::optional<Fault> check(const HeaderValues &header, const QList<QStringList> &items)
+{
+    return checkForm(PlainForm{header, items});
+}
+
 std::optional<Fault> check(const EntryModel &form)
 {
-    for (const HeaderField *f : form.fields()) {
-        if (f->kind() == HeaderKind::MaskedEdit && f->required() && f->value().isEmpty())
-            return Fault{headerMissingMessage(), f->name()};
-    }
-
-    const DetailGrid &grid = form.grid();
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        for (int c = 1; c <= 10; ++c) {
-            const QString header = grid.headerText(c);
-            if (!header.contains(kRequiredMark))
-                continue;
-            const QString v = trimmed(grid.cell(r, c));
-            if (v.isEmpty())
-                return Fault{emptyCellMessage(header), QString(), r, c};
-            const ColumnRule rule = columnRule(c);
-            if (rule.wholeNumber) {
-                if (!isWholeNumber(v))
-                    return Fault{notNumberMessage(header), QString(), r, c};
-            } else if (cp950::byteLength(v) > rule.maxBytes) {
-                return Fault{tooLongMessage(header, rule.maxBytes), QString(), r, c};
-            }
-        }
-    }
-
-    // What the file cannot hold faithfully is refused before anything is written.
-    for (const HeaderField *f : form.fields()) {
-        const QString v = f->value();
-        if (auto fault = unencodable(v, f->caption(), f->name(), -1, -1))
-            return fault;
-        if (v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n')))
-            return Fault{lineEndMessage(f->caption()), f->name()};
-    }
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c = 1; c <= 10; ++c) {
-            const QString v = grid.cell(r, c);
-            if (auto fault = unencodable(v, grid.headerText(c), QString(), r, c))
-                return fault;
-            if (v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n')))
-                return Fault{lineEndMessage(grid.headerText(c)), QString(), r, c};
-        }
-    }
-    return std::nullopt;
+    return checkForm(ModelForm{form});
 }
 
 } // namespace validation

@@ -24,7 +24,7 @@ void put(Field *f, const QString &value)
 
 } // namespace
 
-ApplicationData read(DataSet &applications, DataSet &items)
+ApplicationData read(DataSet &applications, DataSet &items, QList<int> *records)
 {
     ApplicationData a;
     for (const QString &name : regschema::headerFields())
@@ -37,10 +37,11 @@ ApplicationData read(DataSet &applications, DataSet &items)
     struct Row {
         int line;
         QStringList cells;
+        int record = 0;  // RecNo
     };
     QList<Row> found;
     const auto editBuffer = [&] {
-        Row row{line->value().toInt(), {}};
+        Row row{line->value().toInt(), {}, items.RecNo()};
         for (const Field *f : fields)
             row.cells.append(text(f->value()));
         return row;
@@ -56,7 +57,9 @@ ApplicationData read(DataSet &applications, DataSet &items)
             found.append(editBuffer());
             continue;
         }
-        Row row{items.RecordFieldValue(i, line).toInt(), {}};
+        // Behind a record being inserted the stored ones stand one further on.
+        const int shift = state == dsInsert && i >= current ? 1 : 0;
+        Row row{items.RecordFieldValue(i, line).toInt(), {}, i + 1 + shift};
         for (const Field *f : fields)
             row.cells.append(text(items.RecordFieldValue(i, f)));
         found.append(row);
@@ -65,8 +68,11 @@ ApplicationData read(DataSet &applications, DataSet &items)
         found.append(editBuffer());
     // In the order of the file, also for items added since the detail was read.
     std::stable_sort(found.begin(), found.end(), [](const Row &a, const Row &b) { return a.line < b.line; });
-    for (const Row &r : found)
+    for (const Row &r : found) {
         a.items.append(r.cells);
+        if (records)
+            records->append(r.record);
+    }
     return a;
 }
 

@@ -15,7 +15,9 @@ namespace apprecord {
 // The current record of `applications` (a pending edit included) and every
 // record of `items` (the current one with its pending edit), in line
 // order. Moves no cursor; `items` must have fetched all its records.
-ApplicationData read(DataSet &applications, DataSet &items);
+// `records`, when given, gets each item's record number in `items` (RecNo,
+// a record being inserted at its place), in the order of the items.
+ApplicationData read(DataSet &applications, DataSet &items, QList<int> *records = nullptr);
 
 // The header values into the current record of `applications`, which is
 // being edited or inserted.

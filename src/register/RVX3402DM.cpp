@@ -38,7 +38,14 @@ public:
     explicit TApplicationCore(RVX3402DM *module) : TZrCore(module), m_module(module) {}
 
     bool HasChanges() override { return TZrCore::HasChanges() || m_module->itemsHoldChanges(); }
-    void TransactSave() override { guarded([this] { TZrCore::TransactSave(); }); }
+    void TransactSave() override
+    {
+        // What the entry program would refuse to save is not stored either.
+        if (DataMode() != cmQuery && m_module->m_busy == 0)
+            if (auto fault = m_module->CheckCurrent())
+                throw ESaveCheck(std::move(*fault));
+        guarded([this] { TZrCore::TransactSave(); });
+    }
     void TransactDelete() override { guarded([this] { TZrCore::TransactDelete(); }); }
     void TransactCancel() override { guarded([this] { TZrCore::TransactCancel(); }); }
     void Cancel() override { guarded([this] { TZrCore::Cancel(); }); }
@@ -65,6 +72,16 @@ public:
 private:
     RVX3402DM *m_module;
 };
+
+std::optional<validation::Fault> RVX3402DM::CheckCurrent() const
+{
+    QList<int> records;
+    const ApplicationData application = apprecord::read(*m_applications->dataSet(), *m_items->dataSet(), &records);
+    std::optional<validation::Fault> fault = regfile::check(application);
+    if (fault && fault->row >= 1)
+        fault->row = records.value(fault->row - 1, fault->row);
+    return fault;
+}
 
 namespace {
 

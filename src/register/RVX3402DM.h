@@ -53,6 +53,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NavigatorLogic;
 
@@ -153,6 +154,12 @@ public:
     // The current application as the data file would hold it (what the
     // cores hold now); regfile::toForm puts it into an entry form.
     ApplicationData CurrentApplication() const;
+    // The entry program's save checks on the current application (what
+    // the cores hold now): the first fault, a cell's row being the item's
+    // record in coreItem (RecNo). coreApplication's save refuses what they
+    // refuse (ESaveCheck, nothing stored, the change kept), except a query
+    // template and the module's own registering, which checked the file.
+    std::optional<validation::Fault> CheckCurrent() const;
 
     // One query-by-form condition: a field's name (header fields by their
     // names in the data file; app_key, registered_at, source_file) and the

@@ -1,6 +1,7 @@
 // The register's failures, each with the text the user reads.
 #pragma once
 
+#include "entry/Validation.h"
 #include "platform/Exceptions.h"
 
 // A file that is not registered: the message says why, exactly as the
@@ -30,3 +31,15 @@ RVX_DECLARE_EXCEPTION(ERegisterUsage, Exception)
 // move or query while its items hold changes, nor reopen while anything is
 // unsaved. Also: an item needs an application.
 RVX_DECLARE_EXCEPTION(EUnsavedItems, Exception)
+// A save the entry program's checks refuse: nothing is stored, the change
+// stays. fault(): what is wrong and where (a cell's row is the item's
+// record in coreItem, RecNo); the message is the entry program's.
+class ESaveCheck : public Exception {
+public:
+    explicit ESaveCheck(validation::Fault fault) : Exception(fault.message()), m_fault(std::move(fault)) {}
+    const char *className() const noexcept override { return "ESaveCheck"; }
+    const validation::Fault &fault() const noexcept { return m_fault; }
+
+private:
+    validation::Fault m_fault;
+};

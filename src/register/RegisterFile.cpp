@@ -2,12 +2,21 @@
 
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
-#include "entry/Validation.h"
 #include "platform/Cp950.h"
 #include "register/RegisterErrors.h"
 #include "register/RegisterSchema.h"
 
 namespace regfile {
+
+std::optional<validation::Fault> check(const ApplicationData &application)
+{
+    const QStringList &names = regschema::headerFields();
+    validation::HeaderValues header;
+    header.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        header.insert(names.at(i), application.header.value(i));
+    return validation::check(header, application.items);
+}
 
 ApplicationData readChecked(const QString &path)
 {
@@ -27,7 +36,7 @@ ApplicationData readChecked(const QString &path)
         throw ERegisterRefused(e.message());
     }
     if (const auto fault = validation::check(form))
-        throw ERegisterRefused(fault->message);
+        throw ERegisterRefused(fault->message());
     return fromForm(form);
 }
 
@@ -36,7 +45,7 @@ void write(const ApplicationData &application, const QString &path)
     EntryModel form;
     toForm(application, form);
     if (const auto fault = validation::check(form))
-        throw ERegisterRefused(fault->message);
+        throw ERegisterRefused(fault->message());
     datafile::writeFileAtomic(path, datafile::encodeLines(datafile::buildLines(form)));
 }
 

@@ -4,6 +4,8 @@
 // data layer's headers do not mix with the entry form's). QtCore only.
 #pragma once
 
+#include "entry/Validation.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,10 @@ struct ApplicationData {
 };
 
 namespace regfile {
+
+// The entry program's save checks on the application, run on its values
+// as they stand: the first fault, or nothing when it may be saved.
+std::optional<validation::Fault> check(const ApplicationData &application);
 
 // Reads `path` with the entry program's reader and checks it with its save
 // checks. ERegisterRefused with the entry program's message: a file that

@@ -3,7 +3,6 @@
 #include "data/DataErrors.h"
 #include "resources/Messages.h"
 
-#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,35 +27,22 @@ void exec(QSqlQuery &q, const QString &sql)
         fail(q.lastError());
 }
 
-// The type of a header field's column: a masked field holds at most its
-// input positions, a code box one code; free text has no limit here (the
-// window limits what is typed, the reader takes what a file holds).
-QString headerType(const QString &field)
+// The type of a header field's column: as long as the field can hold,
+// else text.
+QString headerType(const appform::FieldDesign &field)
 {
-    static const QHash<QString, int> positions = {
-        {QStringLiteral("kind"), 2},           {QStringLiteral("imp_appl_cust"), 16},
-        {QStringLiteral("middle_no"), 10},     {QStringLiteral("applno_trov"), 14},
-        {QStringLiteral("exp_appl_cust"), 16}, {QStringLiteral("appl_regno"), 10},
-        {QStringLiteral("return_code"), 2},    {QStringLiteral("return_country"), 3},
-    };
-    const int n = positions.value(field);
+    const int n = appform::storedLength(field);
     return n > 0 ? QStringLiteral("VARCHAR(%1)").arg(n) : QStringLiteral("TEXT");
-}
-
-// The fields the entry program's save checks require.
-bool requiredHeader(const QString &field)
-{
-    return field == QLatin1String("imp_appl_cust") || field == QLatin1String("appl_regno");
 }
 
 QStringList statements(bool postgres)
 {
     QStringList header;
-    for (const QString &f : headerFields())
-        header.append(QStringLiteral("  %1 %2%3").arg(f, headerType(f), requiredHeader(f) ? QStringLiteral(" NOT NULL") : QString()));
+    for (const appform::FieldDesign &f : appform::headerFields())
+        header.append(QStringLiteral("  %1 %2%3").arg(f.name, headerType(f), f.required ? QStringLiteral(" NOT NULL") : QString()));
     QStringList cells;
     for (const ItemColumn &c : itemColumns())
-        cells.append(QStringLiteral("  %1 TEXT%2").arg(c.field, c.header.contains(QLatin1Char('*')) ? QStringLiteral(" NOT NULL") : QString()));
+        cells.append(QStringLiteral("  %1 TEXT%2").arg(c.field, c.required() ? QStringLiteral(" NOT NULL") : QString()));
 
     QStringList sql;
     if (postgres)
@@ -92,32 +78,18 @@ QStringList statements(bool postgres)
 
 const QStringList &headerFields()
 {
-    static const QStringList fields = {
-        QStringLiteral("kind"),           QStringLiteral("imp_appl_cust"),  QStringLiteral("middle_no"),
-        QStringLiteral("applno_trov"),    QStringLiteral("exp_appl_cust"),  QStringLiteral("appl_regno"),
-        QStringLiteral("appl_name"),      QStringLiteral("appl_c_address"), QStringLiteral("appl_e_address"),
-        QStringLiteral("appl_tel_1"),     QStringLiteral("appl_tel_2"),     QStringLiteral("appl_tel_3"),
-        QStringLiteral("appl_fax_1"),     QStringLiteral("appl_fax_2"),     QStringLiteral("return_code"),
-        QStringLiteral("return_country"), QStringLiteral("goods_st_addr"),
-    };
+    static const QStringList fields = [] {
+        QStringList names;
+        for (const appform::FieldDesign &f : appform::headerFields())
+            names.append(f.name);
+        return names;
+    }();
     return fields;
 }
 
 const QList<ItemColumn> &itemColumns()
 {
-    static const QList<ItemColumn> columns = {
-        {QStringLiteral("item_no"), 1, QStringLiteral("項次*")},
-        {QStringLiteral("exp_decl_no"), 2, QStringLiteral("出口報單*")},
-        {QStringLiteral("ccc_code"), 3, QStringLiteral("CCC碼*")},
-        {QStringLiteral("ccc_name"), 4, QStringLiteral("CCC碼中文名稱*")},
-        {QStringLiteral("spec"), 5, QStringLiteral("規格")},
-        {QStringLiteral("model"), 6, QStringLiteral("型號")},
-        {QStringLiteral("qty"), 7, QStringLiteral("復退運進口數量*")},
-        {QStringLiteral("unit"), 8, QStringLiteral("數量單位*")},
-        {QStringLiteral("brand"), 9, QStringLiteral("廠牌")},
-        {QStringLiteral("weight"), 10, QStringLiteral("重量*")},
-    };
-    return columns;
+    return appform::itemColumns();
 }
 
 void create(const QSqlDatabase &db)

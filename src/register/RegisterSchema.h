@@ -18,9 +18,12 @@
 //                    sequence rvx_application_key_seq).
 //
 // Every value of the data file is stored as text (a cell "$1F" stays "$1F"),
-// so an application comes back out as the file it came in. QtCore and
-// QtSql only.
+// so an application comes back out as the file it came in. The fields,
+// their lengths and which must be filled come from the application form's
+// definition (entry/ApplicationForm.h). QtCore and QtSql only.
 #pragma once
+
+#include "entry/ApplicationForm.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -43,13 +46,10 @@ inline const QString kSourceFile = QStringLiteral("source_file");
 // order of its header lines (kind, imp_appl_cust, ..., goods_st_addr).
 const QStringList &headerFields();
 
-// An item column: the field of rvx_item and the column of the entry form's
-// grid (1..10) it holds, whose header text (row 0) names the cell in the file.
-struct ItemColumn {
-    QString field;  // item_no, exp_decl_no, ccc_code, ccc_name, spec, model, qty, unit, brand, weight
-    int gridColumn;
-    QString header;  // "項次*", "出口報單*", ...
-};
+// The item columns, rvx_item's fields: the goods columns of the entry
+// form's grid, each with its field, its grid column and its header text
+// (row 0), which names the cell in the file.
+using ItemColumn = appform::ItemColumn;
 const QList<ItemColumn> &itemColumns();
 
 // Creates what is missing (tables, the sequence or counter); what exists

@@ -46,8 +46,6 @@ void tst_EntryModel::headerFieldsComeInDesignedTabOrder()
     QCOMPARE(form.field("appl_tel_3")->caption(), QStringLiteral("電話"));
     QCOMPARE(form.field("KIND"), form.field("kind"));
     QCOMPARE(form.codeBox("return_code")->Items().at(3), QStringLiteral("不良品"));
-    QCOMPARE(datafile::kHeaderLineCount, 17);
-    QCOMPARE(datafile::kEmptyCellMark, QStringLiteral("***"));
 }
 
 void tst_EntryModel::codeBoxValue_data()

@@ -58,7 +58,7 @@ WholeForm wholeForm(const QByteArray &bytes)
     try {
         datafile::readLines(form, cp950::decodeLines(bytes));
         const auto fault = validation::check(form);
-        whole.verdict = fault ? fault->message : QStringLiteral("OK");
+        whole.verdict = fault ? fault->message() : QStringLiteral("OK");
     } catch (const EFileFormatError &e) {
         whole.formatError = true;
         whole.verdict = error = e.message();

@@ -127,4 +127,39 @@ inline int headerIndex(const QString &field)
 
 using testdb::Boxes;  // answers every box with OK and keeps what was shown
 
+// Changes to the registered example that the entry program's save refuses:
+// a header field or the item's cell (`item`) set to `text` ("" empties
+// it), the value the database keeps, the entry program's message. One
+// row a backend and case.
+inline void addSaveFaultCases()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    struct Case {
+        const char *name;
+        QString field;
+        bool item;
+        QString text;
+        QString stored;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"quantity abc", QStringLiteral("qty"), true, QStringLiteral("abc"), QStringLiteral("10"),
+         QStringLiteral("請輸入復退運進口數量*欄位資料為數字!!")},
+        {"120-byte product name", QStringLiteral("ccc_name"), true, QString(60, QChar(0x96fb)),
+         QStringLiteral("筆記型電腦"), QStringLiteral("輸入CCC碼中文名稱*欄位資料過長!!,\n\r請輸入60碼即可")},
+        {"emoji in the applicant's name", QStringLiteral("appl_name"), false, QStringLiteral("示範\U0001F600"),
+         QStringLiteral("示範貿易股份有限公司"), QStringLiteral("輸入申請人名稱欄位資料含有無法存檔的字元「\U0001F600」!!")},
+        {"applicant code missing", QStringLiteral("appl_regno"), false, QString(), QStringLiteral("12345678"),
+         QStringLiteral("請輸入完整資料!!")},
+    };
+    for (const QString &b : testdb::backends())
+        for (const Case &c : cases)
+            QTest::addRow("%s %s", qPrintable(b), c.name) << b << c.field << c.item << c.text << c.stored << c.message;
+}
+
 } // namespace regtest

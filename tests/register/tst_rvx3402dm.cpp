@@ -2,7 +2,8 @@
 // desk uses it: the worked example registered, found by query by form,
 // corrected through the detail core and written back byte for byte; files
 // the entry program would refuse and duplicates store nothing; two desks
-// changing the same application lose no change.
+// changing the same application lose no change; a save holding what the
+// entry program's save refuses stores nothing and keeps the change.
 #include "RegisterTestKit.h"
 
 #include "baseform/ServerBroker.h"
@@ -11,6 +12,7 @@
 #include "data/ObjectBroker.h"
 #include "platform/Cp950.h"
 #include "data/Field.h"
+#include "entry/ApplicationForm.h"
 #include "resources/Messages.h"
 
 #include <QTest>
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void twoDesksLoseNoChange();
     void itemsFollowTheirApplication_data() { addBackends(); }
     void itemsFollowTheirApplication();
+    void saveRunsTheEntryProgramsChecks_data() { addSaveFaultCases(); }
+    void saveRunsTheEntryProgramsChecks();
     void sharedDatabaseNeedsItsSetUp();
     void worksThroughTheBroker();
 };
@@ -361,6 +365,66 @@ void tst_RVX3402DM::itemsFollowTheirApplication()
     QCOMPARE(site.count(regschema::kItemTable), 3);
     QCOMPARE(dm->CurrentKey(), k2);
     QCOMPARE(items->dataSet()->RecordCount(), 2);
+    QCOMPARE(boxes.texts(), QStringList{});
+}
+
+// The master's save (what the navigator's OK runs) refuses the change with
+// the entry program's fault; the database keeps the registered value, the
+// cores keep the change; put right, it is saved.
+void tst_RVX3402DM::saveRunsTheEntryProgramsChecks()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, field);
+    QFETCH(bool, item);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    Site site(backend, QStringLiteral("savecheck"));
+    Boxes boxes;
+    auto dm = site.desk();
+    dm->OpenAll();
+    dm->RegisterFile(example());
+    QVERIFY(!dm->CheckCurrent());
+
+    TZrCore *core = item ? dm->coreItem() : dm->coreApplication();
+    core->EditRecord();
+    Field *changed = core->dataSet()->FieldByName(field);
+    if (text.isEmpty())
+        changed->Clear();
+    else
+        changed->setAsString(text);
+    if (item)
+        core->PostRecord();  // into the change log, as a move of the grid's line does
+
+    const std::optional<validation::Fault> fault = dm->CheckCurrent();
+    QVERIFY(fault);
+    QCOMPARE(fault->message(), message);
+    if (item) {
+        QCOMPARE(fault->row, 1);  // the item's record
+        QCOMPARE(appform::itemColumn(fault->col).field, field);
+    } else {
+        QCOMPARE(fault->fieldName, field);
+    }
+    QVERIFY_THROWS_EXCEPTION(ESaveCheck, dm->coreApplication()->TransactSave());
+    try {
+        dm->coreApplication()->TransactSave();
+    } catch (const ESaveCheck &e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.fault().kind, fault->kind);
+    }
+    const QString table = item ? regschema::kItemTable : regschema::kApplicationTable;
+    QCOMPARE(site.value(QStringLiteral("SELECT %1 FROM %2").arg(field, table)), stored);
+    QCOMPARE(changed->asString(), text);
+    QVERIFY(dm->coreApplication()->HasChanges());
+    if (!item)
+        QCOMPARE(dm->coreApplication()->dataSet()->State(), dsEdit);
+
+    // Put right, the same save stores it.
+    core->EditRecord();
+    changed->setAsString(stored);
+    dm->coreApplication()->TransactSave();
+    QVERIFY(!dm->coreApplication()->HasChanges());
+    QCOMPARE(site.value(QStringLiteral("SELECT %1 FROM %2").arg(field, table)), stored);
     QCOMPARE(boxes.texts(), QStringList{});
 }
 

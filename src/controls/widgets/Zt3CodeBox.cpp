@@ -1,5 +1,6 @@
 #include "controls/widgets/Zt3CodeBox.h"
 
+#include "controls/CodeChoice.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "resources/Messages.h"
@@ -153,8 +154,8 @@ void TZCodeBox::setText(const QString &text)
 
 void TZCodeBox::setItemIndex(int index)
 {
-    m_list->setCurrentIndex(index >= 0 && index < m_list->count() ? index : -1);
-    setText(m_list->SelectedValue());
+    m_list->setCurrentIndex(codechoice::validEntry(index, m_list->count()));
+    setText(codechoice::codeOf(Values(), m_list->currentIndex()));
 }
 
 void TZCodeBox::SetItemsLoaded(bool loaded)
@@ -179,8 +180,7 @@ void TZCodeBox::SetItemsLoaded(bool loaded)
 
 void TZCodeBox::SyncItemIndex()
 {
-    const qsizetype index = m_list->ItemValues()->indexOf(Text());
-    m_list->setCurrentIndex(index < m_list->count() ? int(index) : -1);
+    m_list->setCurrentIndex(codechoice::entryOf(Values(), Text(), m_list->count()));
 }
 
 void TZCodeBox::ArrangeParts()

@@ -6,6 +6,7 @@
 #include "controls/widgets/Zt3HCtrls.h"
 #include "controls/widgets/Zt3StyleSet.h"
 #include "datacore/Zt3HrQuery.h"
+#include "entry/ApplicationForm.h"
 #include "entry/EntryCommands.h"
 #include "entry/widgets/WindowFonts.h"
 #include "entry/widgets/WindowPictures.h"
@@ -15,7 +16,6 @@
 #include "platform/widgets/Application.h"
 #include "register/RVX3402DM.h"
 #include "register/RegisterSchema.h"
-#include "register/widgets/EntryRules.h"
 #include "data/widgets/DBGrid.h"
 #include "resources/Messages.h"
 
@@ -32,8 +32,13 @@ namespace {
 constexpr int FormFontPixels = 16;
 constexpr int GridTop = 302;
 
-// The entry form's column widths, columns 1 to 10.
-constexpr int ItemColumnWidths[] = {95, 200, 206, 152, 149, 107, 139, 176, 190, 89};
+// The header field's background colour on the entry form (aqua for a
+// field that must be filled).
+TColor fieldColour(const QString &field)
+{
+    const appform::FieldDesign *f = appform::headerField(field);
+    return f ? f->colour : clWindow;
+}
 
 // Calls back after every resize of the watched widget.
 class ResizeWatcher : public QObject {
@@ -170,6 +175,15 @@ void TRVX3402FM::setupDerivedUi()
     const TBeforeClick before = NAV->BeforeActive;
     NAV->BeforeActive = [this, before](QObject *sender, TButtonID id, bool &canActive) {
         before(sender, id, canActive);
+        // OK saves only what the entry program's save would take; a query
+        // template's OK is no save.
+        if (id == tbbOK && canActive && NAV->DBMode() != dmQuery) {
+            DBControl::Flush(QApplication::focusWidget());
+            if (const auto fault = m_dm->CheckCurrent()) {
+                canActive = false;
+                showSaveFault(*fault);
+            }
+        }
         if (id == tbbCancel && NAV->DBMode() != dmQuery && !m_dm->coreApplication()->dataSet()->Modified()
             && m_dm->coreItem()->HasChanges())
             canActive = ConfirmBox(msg(Msg::ConfirmCancel), dialogs::Yes | dialogs::No) == dialogs::Yes;
@@ -207,7 +221,7 @@ void TRVX3402FM::bindControls()
         if (auto *edit = qobject_cast<DBEdit *>(control)) {
             edit->setDataSource(source);
             edit->setDataField(edit->objectName());
-            applyBackgroundColor(edit, entryrules::fieldColour(edit->objectName()));
+            applyBackgroundColor(edit, fieldColour(edit->objectName()));
         } else if (auto *box = qobject_cast<TZDBCodeBox *>(control)) {
             bindCodeBox(box, box->objectName());
         }
@@ -226,16 +240,17 @@ void TRVX3402FM::bindControls()
 
 void TRVX3402FM::bindCodeBox(TZDBCodeBox *box, const QString &field)
 {
-    const entryrules::CodeLists codes = entryrules::codeLists(field);
-    box->setValues(codes.values);
-    box->setItems(codes.items);
+    if (const appform::FieldDesign *design = appform::headerField(field)) {
+        box->setValues(design->values);
+        box->setItems(design->items);
+    }
     box->setEditVisible(true);
     box->setCharCase(TZCustomEdit::ecUpperCase);
     box->setAddChar(QChar());
     box->setAutoSkip(false);
     box->setMaxLength(0);
     box->setTabStop(true);
-    box->setColor(entryrules::fieldColour(field));
+    box->setColor(fieldColour(field));
     box->setComboBoxColor(clSilver);
     box->setDataSource(m_dm->coreApplication()->dataSource());
     box->setDataField(field);
@@ -244,10 +259,9 @@ void TRVX3402FM::bindCodeBox(TZDBCodeBox *box, const QString &field)
 void TRVX3402FM::setupGrid()
 {
     DBGrid *grid = DBGrid_Detail;
-    const QList<regschema::ItemColumn> &columns = regschema::itemColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        grid->setColumnTitle(columns[i].field, columns[i].header);
-        grid->setFieldWidth(columns[i].field, ItemColumnWidths[i]);
+    for (const regschema::ItemColumn &c : regschema::itemColumns()) {
+        grid->setColumnTitle(c.field, c.header);
+        grid->setFieldWidth(c.field, c.width);
     }
     grid->setColumnVisible(regschema::kKey, false);
     grid->setColumnVisible(regschema::kLineNo, false);
@@ -333,6 +347,26 @@ void TRVX3402FM::run(void (TRVX3402FM::*command)(), QObject *sender)
     }
 }
 
+void TRVX3402FM::showSaveFault(const validation::Fault &fault)
+{
+    dialogs::plain(fault.message());
+    if (fault.isHeaderFault()) {
+        if (auto *control = panel_rvx3402->findChild<QWidget *>(fault.fieldName, Qt::FindDirectChildrenOnly))
+            control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The item's record and the cell's column; a pending edit of another
+    // item goes into the change log with the move, as any move takes it.
+    DataSet *items = m_dm->coreItem()->dataSet();
+    if (items->RecNo() != fault.row)
+        items->setRecNo(fault.row);
+    DBGrid *grid = DBGrid_Detail;
+    const int column = grid->columnOf(appform::itemColumn(fault.col).field);
+    if (column >= 0)
+        grid->setCurrentIndex(grid->model()->index(items->RecNo() - 1, column));
+    grid->setFocus(Qt::OtherFocusReason);
+}
+
 void TRVX3402FM::SpeedButton1Click(QObject *sender) { run(&TRVX3402FM::registerFiles, sender); }
 void TRVX3402FM::SpeedButton2Click(QObject *sender) { run(&TRVX3402FM::writeBack, sender); }
 
@@ -385,11 +419,8 @@ void TRVX3402FM::writeBack()
         return;
     }
     // The entry program's save: its checks first, then the dialog.
-    if (const auto fault = entryrules::saveFault(m_dm->CurrentApplication())) {
-        dialogs::plain(fault->message);
-        if (!fault->field.isEmpty())
-            if (auto *control = panel_rvx3402->findChild<QWidget *>(fault->field, Qt::FindDirectChildrenOnly))
-                control->setFocus(Qt::OtherFocusReason);
+    if (const auto fault = m_dm->CheckCurrent()) {
+        showSaveFault(*fault);
         return;
     }
     const std::optional<QString> chosen = dialogs::chooseFile(EntryCommands::SaveDialog1());

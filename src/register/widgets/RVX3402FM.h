@@ -28,6 +28,7 @@ class RVX3402DM;
 class TZDBCodeBox;
 class TZLabel;
 namespace Ui { class TRVX3402FM; }
+namespace validation { struct Fault; }
 
 class TRVX3402FM : public TfmBase {
     Q_OBJECT
@@ -92,6 +93,9 @@ private:
     void applyAccess();
     void registerFiles();
     void writeBack();
+    // A save check's message in a plain box, then the focus on the header
+    // control or the grid's cell (its record made current) at fault.
+    void showSaveFault(const validation::Fault &fault);
     // Runs a command; an exception it lets out goes to the application's
     // exception handling (shown, and logged when launched).
     void run(void (TRVX3402FM::*command)(), QObject *sender);

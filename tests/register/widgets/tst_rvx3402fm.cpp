@@ -7,7 +7,7 @@
 // byte, then deleted; the navigator's fourteen buttons with glyphs and hot keys and the
 // fields where the entry form has them; what a query-only user sees and
 // can do; the close question with unsaved changes in the header or in the
-// items.
+// items; OK refusing what the entry program's save refuses.
 #include "EntryFormLayout.h"
 #include "RegisterTestKit.h"
 
@@ -198,6 +198,8 @@ private Q_SLOTS:
     void queryOnlyUserSeesNoAddModifyOrDelete();
     void closeQuestionWithUnsavedChanges_data() { addBackends(); }
     void closeQuestionWithUnsavedChanges();
+    void okRunsTheEntryProgramsChecks_data() { addSaveFaultCases(); }
+    void okRunsTheEntryProgramsChecks();
 };
 
 // All fourteen navigator buttons with their glyphs and hot keys; the
@@ -507,6 +509,63 @@ void tst_RVX3402FM::closeQuestionWithUnsavedChanges()
     QVERIFY(d.form->close());
     QVERIFY(!d.form->isVisible());
     QCOMPARE(d.site.value(QStringLiteral("SELECT unit FROM rvx_item")), QStringLiteral("SET"));
+}
+
+// A change keyed into a header field or an item's cell that the entry
+// program's save refuses: OK tells its message in a plain box and puts the
+// focus on the control or the cell; nothing is stored and the change
+// stays on screen, still being edited.
+void tst_RVX3402FM::okRunsTheEntryProgramsChecks()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, field);
+    QFETCH(bool, item);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    Desk d(backend, QStringLiteral("fm_savecheck"));
+    {
+        std::unique_ptr<RVX3402DM> other = d.site.desk();
+        other->OpenAll();
+        other->RegisterFile(example());
+    }
+    QVERIFY(d.start());
+    Clerk clerk;
+    DBGrid *grid = d.form->DBGrid_Detail;
+    QWidget *control = nullptr;
+    if (item) {
+        d.typeInCell(field, text);
+        QTest::keyClick(grid, Qt::Key_Home);  // the focus leaves the cell
+    } else {
+        control = d.form->panel_rvx3402->findChild<QWidget *>(field);
+        QVERIFY(control);
+        QTest::mouseClick(control, Qt::LeftButton);
+        static_cast<QLineEdit *>(control)->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(control, Qt::Key_Delete);
+        else  // at once, as an input method commits it
+            QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, text, Qt::NoModifier);
+        QTest::mouseClick(d.form->appl_e_address, Qt::LeftButton);
+        QCOMPARE(d.indicator(), QStringLiteral("修改"));
+    }
+
+    d.hotKey(tbbOK);
+    QCOMPARE(clerk.texts(), QStringList{message});
+    QCOMPARE(clerk.shown().first().kind, dialogs::Kind::Plain);
+    const QString table = item ? regschema::kItemTable : regschema::kApplicationTable;
+    QCOMPARE(d.site.value(QStringLiteral("SELECT %1 FROM %2").arg(field, table)), stored);
+    QVERIFY(d.dm->coreApplication()->HasChanges());
+    QVERIFY(d.message() != QStringLiteral("資料儲存完成"));
+    if (item) {
+        QCOMPARE(d.cell(0, field), text);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, grid->columnOf(field)));
+    } else {
+        QCOMPARE(static_cast<QLineEdit *>(control)->text(), text);
+        QCOMPARE(d.indicator(), QStringLiteral("修改"));
+        QCOMPARE(d.applications()->State(), dsEdit);
+        QCOMPARE(QApplication::focusWidget(), control);
+    }
 }
 
 int main(int argc, char **argv)
