@@ -1,5 +1,6 @@
 #include "Validation.h"
 
+#include "entry/EditMask.h"
 #include "entry/EntryModel.h"
 #include "platform/Cp950.h"
 #include "resources/Messages.h"
@@ -104,7 +105,15 @@ std::optional<Fault> checkForm(const Form &form)
 struct PlainForm {
     const HeaderValues &values;
     const QList<QStringList> &items;
-    QString value(const QString &field) const { return values.value(field); }
+    // What the field would hold, so what the file would hold: a masked
+    // field keeps the characters at its input positions only (a lone blank
+    // is empty there, as it is on the entry form).
+    QString value(const QString &field) const
+    {
+        const QString v = values.value(field);
+        const appform::FieldDesign *design = appform::headerField(field);
+        return design && !design->mask.isEmpty() ? EditMask(design->mask).normalise(v) : v;
+    }
     int itemCount() const { return int(items.size()); }
     QString cell(int row, int col) const { return items.at(row - 1).value(col - 1); }
     QString header(int col) const { return appform::itemColumn(col).header; }

@@ -156,6 +156,9 @@ inline void addSaveFaultCases()
          QStringLiteral("示範貿易股份有限公司"), QStringLiteral("輸入申請人名稱欄位資料含有無法存檔的字元「\U0001F600」!!")},
         {"applicant code missing", QStringLiteral("appl_regno"), false, QString(), QStringLiteral("12345678"),
          QStringLiteral("請輸入完整資料!!")},
+        // The entry form's mask keeps no lone blank: the file would hold none.
+        {"applicant code a blank", QStringLiteral("appl_regno"), false, QStringLiteral(" "), QStringLiteral("12345678"),
+         QStringLiteral("請輸入完整資料!!")},
     };
     for (const QString &b : testdb::backends())
         for (const Case &c : cases)
