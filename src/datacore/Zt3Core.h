@@ -340,6 +340,29 @@ public:
     void BeginQuery();        // every link's OnQueryBegin; cmQuery
     void EndQuery();          // every link's OnQueryEnd; cmBrowse
 
+    // Query by form, as a navigator's Enter query / Execute query / Cancel
+    // run it and as a caller without a window uses it.
+    // EnterQuery: the dataset's own insert (the template record; no core
+    // rights beyond the dataset's, DataMode is not cmInsert), then
+    // BeginQuery. Nothing is inserted without a dataset.
+    void EnterQuery();
+    // ExecuteQuery: under the busy cursor, BuildQuerySQL; SQL cleared (so
+    // that the same text closes the dataset too) and set to those lines;
+    // the tail lines added, each as one more line; the template cancelled.
+    // The busy cursor is gone afterwards, also after an error. Then
+    // EndQuery and Open. An error stops the steps where it happens: after
+    // one in the first part neither EndQuery nor Open runs (the template is
+    // still there to correct while the error came before its cancel).
+    void ExecuteQuery(const QStringList &tailLines);
+    // The same, with the tail asked for at its step (after the SQL is set,
+    // before the template is cancelled): a navigator's OnQueryParam fires
+    // there.
+    void ExecuteQuery(const std::function<QStringList()> &tailLines);
+    // Leaves query mode without a query: the template cancelled, then
+    // EndQuery. Errors of both are swallowed (leaving the mode goes on
+    // whatever the template does).
+    void CancelQuery();
+
     // The query-by-form lines: the SQL text up to its first "WHERE" (found
     // without regard to case, anywhere in the text) followed by
     // " WHERE 1=1", then one line for each link whose OnGetQuerySQL gives

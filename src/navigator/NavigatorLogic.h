@@ -44,7 +44,6 @@ public:
     // After step: focus ActiveControl when it is set and can take the focus.
     virtual void navFocusActiveControl() {}
     virtual void navCloseParentForm() {}
-    virtual void navBusyCursor(bool /*on*/) {}
 };
 
 struct NavButton {
