@@ -1,6 +1,5 @@
 #include "register/RVX3402DM.h"
 
-#include "navigator/NavigatorLogic.h"
 #include "platform/Dialogs.h"
 #include "data/DataErrors.h"
 #include "data/DataSource.h"
@@ -647,14 +646,6 @@ QStringList RVX3402DM::QueryFields()
 
 QList<qint64> RVX3402DM::Find(const QList<Condition> &conditions)
 {
-    NavigatorLogic nav;
-    nav.bindCore(m_applications);
-    nav.setQueryParam(QueryOrder());
-    return Find(nav, conditions);
-}
-
-QList<qint64> RVX3402DM::Find(NavigatorLogic &nav, const QList<Condition> &conditions)
-{
     requireOpen();
     // The window hides query by form from such a user; here it is refused.
     if (!m_user->Role()->Rights().testFlag(urQuery))
@@ -667,18 +658,22 @@ QList<qint64> RVX3402DM::Find(NavigatorLogic &nav, const QList<Condition> &condi
         m_applications->setSQL({kNoApplications});
         m_applications->Open();
     }
-    nav.ClickButton(tbbEnterQuery);
-    if (m_applications->DataMode() != cmQuery)  // the button was not there to click
+    // As the window's navigator: no query by form over an application
+    // being keyed with unsaved changes.
+    if (isEditState(m_applications->State()) && m_applications->HasChanges())
         throw ERegisterUsage(msg(Msg::RegisterUnsavedChanges));
+    m_applications->EnterQuery();
     TZrQuery *q = m_applications->dataSet();
     try {
         for (const Condition &c : conditions)
             q->FieldByName(c.field)->setAsString(c.text);
     } catch (const EConvertError &e) {
-        nav.ClickButton(tbbCancel);
+        m_applications->CancelQuery();
+        m_applications->Cancel();
         throw ERegisterUsage(e.message());
     }
-    nav.ClickButton(tbbExecQuery);
+    // The window's tail lines: its QueryParam, then an empty line.
+    m_applications->ExecuteQuery(QStringList{QueryOrder(), QString()});
 
     // Read without moving: the detail follows the first one only.
     while (!q->AllFetched() && q->GetNextPacket() > 0) {

@@ -27,8 +27,8 @@
 // application's key and the next line number.
 //
 // Query by form: the module attaches one query link per searchable field
-// to coreApplication, so the navigator's Enter query / Execute query
-// (with QueryParam = QueryOrder) and Find() build the same SQL with
+// to coreApplication, so the core's query by form, run by the window's
+// navigator (with QueryParam = QueryOrder) or by Find(), builds the SQL with
 // TSQLScript::BuildCondition: text fields a prefix match (LIKE 'text%',
 // where % and _ keep their wildcard meaning and a backslash is just a
 // character, also on PostgreSQL), app_key with "=".
@@ -53,8 +53,6 @@
 
 #include <functional>
 #include <memory>
-
-class NavigatorLogic;
 
 class TApplicationCore;
 
@@ -164,15 +162,14 @@ public:
     // The searchable fields, in the order of the data file, then app_key,
     // registered_at, source_file.
     static QStringList QueryFields();
-    // Query by form without a window, through the navigator's own flow
-    // (Enter query, the template's fields, Execute query) on
-    // coreApplication: the keys found, in key order; the master holds the
-    // result afterwards. ERegisterUsage for a field that is not searchable
-    // or a text the field cannot take (app_key not a whole number);
+    // Query by form without a window, on coreApplication's own operations
+    // as the window's navigator runs them (EnterQuery, the template's
+    // fields, ExecuteQuery with QueryOrder): the keys found, in key order;
+    // the master holds the result afterwards. ERegisterUsage for a field
+    // that is not searchable, a text the field cannot take (app_key not a
+    // whole number) or an application being keyed with unsaved changes;
     // EUserRole for a user without the query right.
     QList<qint64> Find(const QList<Condition> &conditions);
-    // The same with the caller's navigator, already bound to coreApplication.
-    QList<qint64> Find(NavigatorLogic &nav, const QList<Condition> &conditions);
 
 Q_SIGNALS:
     // A file was registered (the master shows it now).

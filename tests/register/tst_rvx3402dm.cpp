@@ -3,10 +3,10 @@
 // corrected through the detail core and written back byte for byte; files
 // the entry program would refuse and duplicates store nothing; two desks
 // changing the same application lose no change.
+#include "NavFind.h"
 #include "RegisterTestKit.h"
 
 #include "baseform/ServerBroker.h"
-#include "navigator/NavigatorLogic.h"
 #include "platform/ApplicationComponent.h"
 #include "data/ObjectBroker.h"
 #include "platform/Cp950.h"
@@ -79,8 +79,8 @@ void tst_RVX3402DM::registerFindCorrectExport()
     nav.bindCore(dm->coreApplication());
     nav.setQueryParam(RVX3402DM::QueryOrder());
     QObject::connect(dm.get(), &RVX3402DM::itemsChanged, [&nav] { nav.UpdateButtons(); });
-    QCOMPARE(dm->Find(nav, {{QStringLiteral("appl_name"), QStringLiteral("範")}}), QList<qint64>{});
-    QCOMPARE(dm->Find(nav, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
+    QCOMPARE(findThrough(nav, *dm, {{QStringLiteral("appl_name"), QStringLiteral("範")}}), QList<qint64>{});
+    QCOMPARE(findThrough(nav, *dm, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
     QCOMPARE(dm->CurrentKey(), key);
 
     // The clerk corrects the quantity of the item and saves (OK).
