@@ -1,9 +1,9 @@
 #include "register/RVX3402DM.h"
 
-#include "platform/Dialogs.h"
 #include "data/DataErrors.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/Provider.h"
 #include "data/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
 #include "register/RegisterSchema.h"
@@ -489,7 +489,7 @@ void RVX3402DM::prepareRegister()
 {
     requireOpen();
     if (m_applications->HasChanges())
-        throw ERegisterRefused(msg(Msg::RegisterUnsavedChanges));
+        throw ERegisterRefused(ERegisterRefused::Reason::Unsaved, msg(Msg::RegisterUnsavedChanges));
     if (!m_applications->Active()) {
         m_applications->setSQL({kNoApplications});
         m_applications->Open();
@@ -550,12 +550,31 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
     return results;
 }
 
+namespace {
+
+// Why the save of a file failed. A record the database refused was told in
+// the core's box, and that text is the reason (the first one refused).
+ERegisterRefused refusalOf(const std::exception &e)
+{
+    using Reason = ERegisterRefused::Reason;
+    if (const auto *apply = dynamic_cast<const EApplyFailed *>(&e); apply && !apply->refusals().isEmpty()) {
+        const TRefusal &first = apply->refusals().first();
+        const bool duplicate = first.code == ReconcileDuplicateOnInsert && first.kind == ukInsert;
+        return ERegisterRefused(duplicate ? Reason::Duplicate : Reason::Database, first.text, true);
+    }
+    if (const auto *role = dynamic_cast<const EUserRole *>(&e))
+        return ERegisterRefused(Reason::NoRight, role->message());
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return ERegisterRefused(Reason::Database, own ? own->message() : QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
 qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
 {
     // The entry program's reader and save checks: nothing is touched before they pass.
     const ApplicationData application = regfile::readChecked(path);
 
-    const qsizetype boxesBefore = dialogs::history().size();
     qint64 key = 0;
     ++m_busy;
     try {
@@ -568,16 +587,7 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
         m_applications->TransactSave();
     } catch (const std::exception &e) {
         m_lineHint = 0;
-        // A refusal by the database was shown in the core's box; that text is the reason.
-        const auto *own = dynamic_cast<const Exception *>(&e);
-        QString reason = own ? own->message() : QString::fromUtf8(e.what());
-        bool shown = false;
-        const QList<dialogs::Shown> &boxes = dialogs::history();
-        for (qsizetype i = boxesBefore; i < boxes.size() && !shown; ++i)
-            if (boxes.at(i).kind == dialogs::Kind::Error) {
-                reason = boxes.at(i).text;
-                shown = true;
-            }
+        ERegisterRefused refused = refusalOf(e);
         try {
             m_applications->Rollback();  // when the save did not get to it
             m_applications->Cancel();
@@ -585,7 +595,7 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
             // The refusal is what the user must hear about.
         }
         --m_busy;
-        throw ERegisterRefused(reason, shown);
+        throw refused;
     }
     --m_busy;
     return key;

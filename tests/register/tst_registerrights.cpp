@@ -93,6 +93,7 @@ void tst_RegisterRights::queryOnlyUser()
         QFAIL("registered without the add right");
     } catch (const ERegisterRefused &e) {
         QCOMPARE(e.message(), msg(Msg::NoAddRight));
+        QCOMPARE(e.reason(), ERegisterRefused::Reason::NoRight);
     }
     QCOMPARE(site.count(regschema::kApplicationTable), 1);
     QCOMPARE(site.count(regschema::kItemTable), 1);

@@ -114,6 +114,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QByteArray>("bytes");  // empty: no such file
     QTest::addColumn<QString>("message");   // %1: the file's path
+    QTest::addColumn<ERegisterRefused::Reason>("reason");
 
     const QByteArray malformed = exampleLinesWith([](QStringList &l) { l.last().chop(6); });  // no closing [10#@]
     QByteArray notBig5 = bytesOf(example());
@@ -129,24 +130,26 @@ void tst_RVX3402DM::refusedFilesStoreNothing_data()
         l.append(second);
     });
 
+    using Reason = ERegisterRefused::Reason;
     struct Case {
         const char *name;
         QByteArray bytes;
         QString message;
+        Reason reason;
     };
     const QList<Case> cases = {
-        {"format error", malformed, msg(Msg::FormatError)},
-        {"not Big5", notBig5, msg(Msg::CannotRead).arg(QStringLiteral("%1"), msg(Msg::NotDataFile))},
-        {"required header field empty", noRegno, QStringLiteral("請輸入完整資料!!")},
-        {"required cell empty", noQty, QStringLiteral("請輸入復退運進口數量*欄位完整資料!!")},
-        {"cell too long", longCode, QStringLiteral("輸入CCC碼*欄位資料過長!!,\n\r請輸入12碼即可")},
-        {"not a whole number", weight, QStringLiteral("請輸入重量*欄位資料為數字!!")},
-        {"second item faulty", secondItem, QStringLiteral("請輸入項次*欄位完整資料!!")},
-        {"no such file", QByteArray(), msg(Msg::CannotRead).arg(QStringLiteral("%1"), QString())},
+        {"format error", malformed, msg(Msg::FormatError), Reason::FormatError},
+        {"not Big5", notBig5, msg(Msg::CannotRead).arg(QStringLiteral("%1"), msg(Msg::NotDataFile)), Reason::NotBig5},
+        {"required header field empty", noRegno, QStringLiteral("請輸入完整資料!!"), Reason::SaveCheck},
+        {"required cell empty", noQty, QStringLiteral("請輸入復退運進口數量*欄位完整資料!!"), Reason::SaveCheck},
+        {"cell too long", longCode, QStringLiteral("輸入CCC碼*欄位資料過長!!,\n\r請輸入12碼即可"), Reason::SaveCheck},
+        {"not a whole number", weight, QStringLiteral("請輸入重量*欄位資料為數字!!"), Reason::SaveCheck},
+        {"second item faulty", secondItem, QStringLiteral("請輸入項次*欄位完整資料!!"), Reason::SaveCheck},
+        {"no such file", QByteArray(), msg(Msg::CannotRead).arg(QStringLiteral("%1"), QString()), Reason::ReadFault},
     };
     for (const QString &b : testdb::backends())
         for (const Case &c : cases)
-            QTest::addRow("%s %s", qPrintable(b), c.name) << b << c.bytes << c.message;
+            QTest::addRow("%s %s", qPrintable(b), c.name) << b << c.bytes << c.message << c.reason;
 }
 
 void tst_RVX3402DM::refusedFilesStoreNothing()
@@ -154,6 +157,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing()
     QFETCH(QString, backend);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(ERegisterRefused::Reason, reason);
     Site site(backend, QStringLiteral("refused"));
     Boxes boxes;
     const QString path = site.file(QStringLiteral("TWRVX000.RVX"));
@@ -171,6 +175,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing()
             QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
         else
             QCOMPARE(e.message(), expected);
+        QCOMPARE(e.reason(), reason);
         QVERIFY(!e.shownInBox());
     }
     QCOMPARE(site.count(regschema::kApplicationTable), 0);
@@ -204,6 +209,7 @@ void tst_RVX3402DM::duplicateIsRefused()
             QFAIL("a duplicate was registered");
         } catch (const ERegisterRefused &e) {
             QCOMPARE(e.message(), QStringLiteral("鍵值重覆,資料無法新增！"));
+            QCOMPARE(e.reason(), ERegisterRefused::Reason::Duplicate);
             QVERIFY(e.shownInBox());
         }
     }
