@@ -30,6 +30,19 @@ bool isNumeric(FieldType type)
 
 // --- the cores and their queries ------------------------------------------------
 
+// Holds the detail still for its scope: followMaster does nothing while
+// one lives (scopes nest); the end of the scope, also by an error, lets go.
+class RVX3402DM::Busy {
+public:
+    explicit Busy(RVX3402DM *module) : m_count(module->m_busy) { ++m_count; }
+    ~Busy() { --m_count; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    int &m_count;
+};
+
 // The master core: its HasChanges counts the items' changes too, and its
 // flows hold the detail still until they are over.
 class TApplicationCore : public TZrCore {
@@ -45,11 +58,10 @@ public:
     template <class F>
     void guarded(F &&flow)
     {
-        ++m_module->m_busy;
         try {
+            const RVX3402DM::Busy busy(m_module);
             flow();
         } catch (...) {
-            --m_module->m_busy;
             try {
                 m_module->followMaster();
             } catch (const std::exception &) {
@@ -57,7 +69,6 @@ public:
             }
             throw;
         }
-        --m_module->m_busy;
         m_module->followMaster();
     }
 
@@ -328,12 +339,11 @@ void RVX3402DM::InitDatabase(const DatabaseTarget &target)
 
 void RVX3402DM::closeAll()
 {
-    ++m_busy;
+    const Busy busy(this);
     m_items->Close();
     m_applications->Close();
     m_server->Close();
     m_syncedKey = -1;
-    --m_busy;
 }
 
 void RVX3402DM::requireOpen() const
@@ -432,14 +442,10 @@ void RVX3402DM::postMaster()
 {
     if (!isEditState(m_applications->State()))
         return;
-    ++m_busy;
-    try {
+    {
+        const Busy busy(this);
         m_applications->PostRecord();
-    } catch (...) {
-        --m_busy;
-        throw;
     }
-    --m_busy;
     // The detail was emptied for the new application and stays so.
     m_syncedKey = CurrentKey();
 }
@@ -455,9 +461,8 @@ void RVX3402DM::followMaster()
     TZrQuery *master = m_applications->dataSet();
     if (!master->Active()) {
         if (m_items->Active()) {
-            ++m_busy;
+            const Busy busy(this);
             m_items->Close();
-            --m_busy;
         }
         m_syncedKey = -1;
         return;
@@ -465,8 +470,8 @@ void RVX3402DM::followMaster()
     const qint64 key = master->State() == dsInsert ? 0 : CurrentKey();
     if (key == m_syncedKey && m_items->Active())
         return;
-    ++m_busy;
     try {
+        const Busy busy(this);
         if (key > 0) {
             m_items->ResyncLink(m_applications);
         } else {
@@ -475,11 +480,9 @@ void RVX3402DM::followMaster()
             m_items->Open();
         }
     } catch (...) {
-        --m_busy;
         m_syncedKey = -1;
         throw;
     }
-    --m_busy;
     m_syncedKey = key;
 }
 
@@ -516,7 +519,6 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     // The detail holds exactly the new application's items.
     m_syncedKey = key;
     followMaster();
-    Q_EMIT registered(key, path);
     return key;
 }
 
@@ -538,8 +540,6 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
             r.shownInBox = e.shownInBox();
         }
         results.append(r);
-        if (r.key > 0)
-            Q_EMIT registered(r.key, path);
     }
     if (progress)
         progress(int(paths.size()), int(paths.size()), QString());
@@ -576,7 +576,7 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
     const ApplicationData application = regfile::readChecked(path);
 
     qint64 key = 0;
-    ++m_busy;
+    const Busy busy(this);
     try {
         // One transaction from the new key to the commit: TransactSave finds
         // it open and commits it (SQLite: one write to the disk, and two
@@ -594,10 +594,8 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
         } catch (const std::exception &) {
             // The refusal is what the user must hear about.
         }
-        --m_busy;
         throw refused;
     }
-    --m_busy;
     return key;
 }
 

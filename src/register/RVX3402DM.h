@@ -82,8 +82,6 @@ public:
     void OpenDatabase(const DatabaseTarget &target);
     // Creates the tables that are missing (idempotent); connects first.
     static void InitDatabase(const DatabaseTarget &target);
-    // The database opened, as displayText() gives it ("" while closed).
-    QString DatabaseText() const { return m_databaseText; }
 
     // Reads the rights of `login` from rvx_user into USER (ID = login) and
     // tells the cores and navigators: the table's rights for a listed user,
@@ -172,8 +170,6 @@ public:
     QList<qint64> Find(const QList<Condition> &conditions);
 
 Q_SIGNALS:
-    // A file was registered (the master shows it now).
-    void registered(qint64 key, const QString &path);
     // The items started or ended an edit, or their records changed: the
     // master's HasChanges may have changed with them. A navigator bound to
     // coreApplication refreshes on its own dataset only; connect this to
@@ -182,6 +178,7 @@ Q_SIGNALS:
 
 private:
     friend class TApplicationCore;
+    class Busy;
     class Follower;
     class ItemWatcher;
     class QueryLink;
@@ -207,8 +204,8 @@ private:
     std::unique_ptr<ItemWatcher> m_itemWatcher;
     std::unique_ptr<regschema::KeyCounter> m_keys;  // on the connection while connected
     QList<QueryLink *> m_queryLinks;        // owned
-    QString m_databaseText;
+    QString m_databaseText;                 // the database opened, as displayText() gives it
     qint64 m_syncedKey = -1;                // the master key coreItem shows
-    int m_busy = 0;                         // inside a flow: no following
+    int m_busy = 0;                         // Busy scopes open: no following
     int m_lineHint = 0;                     // the next item's line while registering
 };
