@@ -1,3 +1,8 @@
+// src/datacore: the data cores that bind forms to the data of a table
+// (record operations, the save, delete and cancel flows, query by form),
+// the remote core with its client query, and users with their rights.
+// GUI-free; a caller without a window (rvxtool) uses the cores directly.
+//
 // The data core: the non-visual component between a form and the data of
 // one table or query result. It drives its dataset (a client dataset)
 // through a data source: open and close, record moves, insert, edit, post,

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
+#include "resources/Messages.h"
 
 // --- NavDataSetView ------------------------------------------------------------
 
@@ -155,7 +156,7 @@ TZCustomCore *NavCoreLink::live() const
 {
     TZCustomCore *c = core();
     if (!c || c->isDestroying())
-        throw EInvalidOperation(QStringLiteral("導覽列沒有資料核心"));
+        throw EInvalidOperation(msg(Msg::NavNoCore));
     return c;
 }
 

@@ -1,3 +1,7 @@
+// src/navigator: the record navigator, the toolbar of fourteen commands
+// with hot keys that a form binds to a data core; its actions call the
+// core's operations. GUI-free here; the Qt panel is in widgets/.
+//
 // The navigator's behaviour without a window: property setters and their
 // effects, persisted settings, the layout pass, hot-key matching, the click
 // sequence with its events, data modes and the button-state refresh.
