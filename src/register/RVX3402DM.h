@@ -114,7 +114,7 @@ public:
     // reader, checked with its save checks, inserted through coreApplication
     // and coreItem and saved in one transaction. Returns the new key; the
     // new application is the master's current record afterwards. Refused
-    // (ERegisterRefused; nothing stored, the cores as before): a file that
+    // (ERegisterRefused with its reason; nothing stored, the cores as before): a file that
     // is not Big5 text, a format error, a save-check fault, an application
     // whose import declaration is registered, a user without the add
     // right. EUnsavedItems/ERegisterRefused while the cores hold unsaved
