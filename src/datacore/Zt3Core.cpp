@@ -6,6 +6,7 @@
 #include "platform/Properties.h"
 #include "data/DataErrors.h"
 #include "data/Field.h"
+#include "resources/Messages.h"
 
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -160,8 +161,7 @@ void TZCustomCore::setMaster(TZCustomCore *master)
         return;
     for (TZCustomCore *up = master; up; up = up->m_master)
         if (up == this)
-            throw EInvalidOperation(QStringLiteral("資料核心「%1」不能以自己的明細「%2」為主檔")
-                                        .arg(name(), master->name()));
+            throw EInvalidOperation(msg(Msg::CoreDetailAsMaster).arg(name(), master->name()));
     if (m_master) {
         m_master->RemoveDetail(this);
         RemoveFreeNotification(m_master);
@@ -237,7 +237,7 @@ void TZCustomCore::setOnFilterRecord(DataSet::FilterEvent handler)
 ClientDataSet *TZCustomCore::requireDataSet() const
 {
     if (!m_dataSet)
-        throw EDatabaseError(QStringLiteral("資料核心「%1」沒有資料集").arg(name()));
+        throw EDatabaseError(msg(Msg::CoreNoDataSet).arg(name()));
     return m_dataSet;
 }
 

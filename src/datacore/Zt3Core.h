@@ -1,3 +1,8 @@
+// src/datacore: the data cores that bind forms to the data of a table
+// (record operations, the save, delete and cancel flows, query by form),
+// the remote core with its client query, and users with their rights.
+// GUI-free; a caller without a window (rvxtool) uses the cores directly.
+//
 // The data core: the non-visual component between a form and the data of
 // one table or query result. It drives its dataset (a client dataset)
 // through a data source: open and close, record moves, insert, edit, post,
@@ -339,6 +344,29 @@ public:
     void DeleteAllRecords();  // from the first until end of data; cmBrowse
     void BeginQuery();        // every link's OnQueryBegin; cmQuery
     void EndQuery();          // every link's OnQueryEnd; cmBrowse
+
+    // Query by form, as a navigator's Enter query / Execute query / Cancel
+    // run it and as a caller without a window uses it.
+    // EnterQuery: the dataset's own insert (the template record; no core
+    // rights beyond the dataset's, DataMode is not cmInsert), then
+    // BeginQuery. Nothing is inserted without a dataset.
+    void EnterQuery();
+    // ExecuteQuery: under the busy cursor, BuildQuerySQL; SQL cleared (so
+    // that the same text closes the dataset too) and set to those lines;
+    // the tail lines added, each as one more line; the template cancelled.
+    // The busy cursor is gone afterwards, also after an error. Then
+    // EndQuery and Open. An error stops the steps where it happens: after
+    // one in the first part neither EndQuery nor Open runs (the template is
+    // still there to correct while the error came before its cancel).
+    void ExecuteQuery(const QStringList &tailLines);
+    // The same, with the tail asked for at its step (after the SQL is set,
+    // before the template is cancelled): a navigator's OnQueryParam fires
+    // there.
+    void ExecuteQuery(const std::function<QStringList()> &tailLines);
+    // Leaves query mode without a query: the template cancelled, then
+    // EndQuery. Errors of both are swallowed (leaving the mode goes on
+    // whatever the template does).
+    void CancelQuery();
 
     // The query-by-form lines: the SQL text up to its first "WHERE" (found
     // without regard to case, anywhere in the text) followed by

@@ -1,5 +1,5 @@
 // The query-by-form SQL builder of the data core: TSQLScript's conditions,
-// BuildQuerySQL and ResyncLink.
+// BuildQuerySQL, the query-by-form operations and ResyncLink.
 #include "datacore/SqlText.h"
 #include "datacore/Zt3Core.h"
 
@@ -115,6 +115,49 @@ void TZCustomCore::BuildQuerySQL(StringList &List)
         if (!piece.isEmpty())
             List.append(piece);
     });
+}
+
+// --- query by form ---------------------------------------------------------------
+
+void TZCustomCore::EnterQuery()
+{
+    if (m_dataSet)
+        m_dataSet->Insert();
+    BeginQuery();
+}
+
+void TZCustomCore::ExecuteQuery(const QStringList &tailLines)
+{
+    ExecuteQuery([&tailLines] { return tailLines; });
+}
+
+void TZCustomCore::ExecuteQuery(const std::function<QStringList()> &tailLines)
+{
+    {
+        BusyCursor busy;
+        StringList list;
+        BuildQuerySQL(list);
+        m_sql->clear();
+        m_sql->assign(list.strings());
+        if (tailLines)
+            for (const QString &line : tailLines())
+                m_sql->append(line);
+        if (m_dataSet)
+            m_dataSet->Cancel();  // the template
+    }
+    EndQuery();
+    Open();
+}
+
+void TZCustomCore::CancelQuery()
+{
+    try {
+        if (m_dataSet)
+            m_dataSet->Cancel();
+        EndQuery();
+    } catch (...) {
+        // Leaving query mode goes on whatever the template does.
+    }
 }
 
 // The field `name` of the dataset of the master's current data source; one

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 TZrCore::TZrCore(Component *owner) : TZCustomCore(owner)
 {
     m_packetRecords = 5;
@@ -117,7 +119,6 @@ void TZrCore::HandleReconcileError(ClientDataSet *dataSet, EReconcileError &erro
                                    ReconcileAction &action)
 {
     Q_UNUSED(dataSet);
-    Q_UNUSED(kind);
     Q_UNUSED(action);  // the platform's proposal stands
     QString text;
     switch (error.errorCode()) {
@@ -134,6 +135,7 @@ void TZrCore::HandleReconcileError(ClientDataSet *dataSet, EReconcileError &erro
         text = msg(Msg::RefusedOther).arg(error.message(), QString::number(error.errorCode()));
         break;
     }
+    m_refusals.append({error.errorCode(), text, kind});
     dialogs::show(dialogs::Kind::Error, text, dialogs::Ok);
 }
 
@@ -197,8 +199,10 @@ void TZrCore::ApplyChanges()
         m_updatesApplied = false;
         return;
     }
+    m_refusals.clear();
     if (dataSet()->ApplyUpdates(-1) > 0)
-        throw EDatabaseError(msg(Msg::ApplyFailed).arg(name()));
+        throw EApplyFailed(msg(Msg::ApplyFailed).arg(name()), std::exchange(m_refusals, {}));
+    m_refusals.clear();
     m_updatesApplied = true;
 }
 

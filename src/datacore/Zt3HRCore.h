@@ -6,7 +6,8 @@
 // change log, the transaction steps go to the server's IDataBase when it
 // offers one (none: they do nothing), and every record the server refuses
 // shows one error box (HandleReconcileError) before the apply fails with
-// "資料異動失敗!!! (<core name>)", leaving the refused changes in the log.
+// "資料異動失敗!!! (<core name>)" (EApplyFailed, which hands the refusals to
+// the caller), leaving the refused changes in the log.
 //
 // Ownership: the core owns its InternalDataSet; an assigned query and the
 // remote server are references, cleared when they are destroyed (the
@@ -16,8 +17,35 @@
 #include "datacore/Zt3Core.h"
 #include "datacore/Zt3HrQuery.h"
 #include "data/Connection.h"
+#include "data/DataErrors.h"
 #include "data/IDataBase.h"
 
+#include <QList>
+
+// One record the server refused while a core applied its updates: the
+// reconcile code, the text of the core's box about it and the kind of
+// update (an insert refused as a duplicate: 9729, ukInsert).
+struct TRefusal {
+    quint16 code = 0;
+    QString text;
+    UpdateKind kind = ukModify;
+};
+
+// A core's apply failed ("資料異動失敗!!! (<core name>)"): it carries the
+// records the server refused, in the order they were refused, so that the
+// caller decides by their codes and reads their texts without the boxes.
+class EApplyFailed : public EDatabaseError {
+public:
+    EApplyFailed(QString message, QList<TRefusal> refusals)
+        : EDatabaseError(std::move(message)), m_refusals(std::move(refusals))
+    {
+    }
+    const char *className() const noexcept override { return "EApplyFailed"; }
+    const QList<TRefusal> &refusals() const noexcept { return m_refusals; }
+
+private:
+    QList<TRefusal> m_refusals;
+};
 
 class TZrCore : public TZCustomCore {
     Q_OBJECT
@@ -72,7 +100,8 @@ public:
 
     // One error box per refused record (code 1: changed by another user,
     // 9729 / 9996: duplicate key on insert / update, else the server's
-    // message and code); the proposed action is left as it is.
+    // message and code); the proposed action is left as it is. The refusal
+    // goes onto the EApplyFailed of the apply that met it.
     void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
                               ReconcileAction &action);
 
@@ -114,4 +143,5 @@ private:
     QString m_providerName;
     int m_packetRecords = 5;
     bool m_updatesApplied = false;
+    QList<TRefusal> m_refusals;  // of the apply under way
 };

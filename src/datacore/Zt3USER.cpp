@@ -1,6 +1,7 @@
 #include "datacore/Zt3USER.h"
 
 #include "platform/Cp950.h"
+#include "resources/Messages.h"
 
 #include <QSettings>
 
@@ -21,14 +22,12 @@ bool isWellFormedKey(QByteArrayView key)
 // The messages name the setting, never its value.
 [[noreturn]] void missingKey()
 {
-    throw EPasswordKeyError(QStringLiteral(
-        "系統設定中沒有密碼金鑰 (PasswordKeyText)，無法處理密碼，請洽系統管理員！"));
+    throw EPasswordKeyError(msg(Msg::PasswordKeyMissing));
 }
 
 [[noreturn]] void malformedKey()
 {
-    throw EPasswordKeyError(QStringLiteral(
-        "系統設定中的密碼金鑰 (PasswordKeyText) 必須是 37 個小寫英文字母，請洽系統管理員！"));
+    throw EPasswordKeyError(msg(Msg::PasswordKeyMalformed));
 }
 
 } // namespace
@@ -94,7 +93,7 @@ QByteArray TCustomUSER::MaskPassword(const QString &Text)
 {
     const QByteArray key = PasswordKeyText();
     if (!cp950::canEncode(Text))  // the encoder's own message would quote the character
-        throw EEncodingError(QStringLiteral("密碼含有無法以 Big5 (CP950) 表示的字元"));
+        throw EEncodingError(msg(Msg::PasswordNotCp950));
     return MaskBytes(cp950::encode(Text), key);
 }
 

@@ -2,9 +2,9 @@
 
 #include "navigator/NavigatorLogic.h"
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
+#include "resources/Messages.h"
 
 // --- NavDataSetView ------------------------------------------------------------
 
@@ -83,18 +83,6 @@ void NavDataSetView::setFieldValue(int index, const QVariant &value)
         ds->field(index)->setValue(value);
 }
 
-void NavDataSetView::insert()
-{
-    if (DataSet *ds = target())
-        ds->Insert();
-}
-
-void NavDataSetView::cancel()
-{
-    if (DataSet *ds = target())
-        ds->Cancel();  // nothing unless a record is being edited
-}
-
 int NavDataSetView::recNo() const
 {
     const DataSet *ds = target();
@@ -168,7 +156,7 @@ TZCustomCore *NavCoreLink::live() const
 {
     TZCustomCore *c = core();
     if (!c || c->isDestroying())
-        throw EInvalidOperation(QStringLiteral("導覽列沒有資料核心"));
+        throw EInvalidOperation(msg(Msg::NavNoCore));
     return c;
 }
 
@@ -213,32 +201,12 @@ void NavCoreLink::Save() { live()->Save(); }
 void NavCoreLink::TransactSave() { live()->TransactSave(); }
 void NavCoreLink::Cancel() { live()->Cancel(); }
 void NavCoreLink::TransactCancel() { live()->TransactCancel(); }
-void NavCoreLink::BeginQuery() { live()->BeginQuery(); }
-void NavCoreLink::EndQuery() { live()->EndQuery(); }
-void NavCoreLink::Open() { live()->Open(); }
+void NavCoreLink::EnterQuery() { live()->EnterQuery(); }
+void NavCoreLink::CancelQuery() { live()->CancelQuery(); }
 
-void NavCoreLink::BuildQuerySQL(QStringList &sql)
+void NavCoreLink::ExecuteQuery(const std::function<QStringList()> &tailLines)
 {
-    StringList list;
-    live()->BuildQuerySQL(list);
-    sql.append(list.strings());
-}
-
-// Each change of the core's SQL runs its SQLChanged, which hands the text
-// to the dataset and so closes it.
-void NavCoreLink::clearSQL()
-{
-    live()->SQL()->clear();
-}
-
-void NavCoreLink::assignSQL(const QStringList &sql)
-{
-    live()->SQL()->assign(sql);
-}
-
-void NavCoreLink::addSQL(const QString &line)
-{
-    live()->SQL()->append(line);
+    live()->ExecuteQuery(tailLines);
 }
 
 std::optional<quint8> NavCoreLink::userRights() const

@@ -31,8 +31,6 @@ public:
     int fieldCount() const override;
     QVariant fieldValue(int index) const override;
     void setFieldValue(int index, const QVariant &value) override;
-    void insert() override;
-    void cancel() override;
     int recNo() const override;
     int recordCount() const override;
     bool allFetched() const override;
@@ -93,13 +91,9 @@ public:
     void TransactSave() override;
     void Cancel() override;
     void TransactCancel() override;
-    void BeginQuery() override;
-    void EndQuery() override;
-    void BuildQuerySQL(QStringList &sql) override;
-    void clearSQL() override;
-    void assignSQL(const QStringList &sql) override;
-    void addSQL(const QString &line) override;
-    void Open() override;
+    void EnterQuery() override;
+    void ExecuteQuery(const std::function<QStringList()> &tailLines) override;
+    void CancelQuery() override;
     std::optional<quint8> userRights() const override;
 
 private:

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // The dataset state seen through a data source: Other is any state that
@@ -42,12 +43,6 @@ public:
     // when there is none); setting it needs edit or insert state.
     virtual QVariant fieldValue(int index) const = 0;
     virtual void setFieldValue(int index, const QVariant &value) = 0;
-    // The dataset's own insert (no rights beyond those of the dataset, no
-    // core events): the query template.
-    virtual void insert() = 0;
-    // The dataset's own cancel of the current record; nothing when it is
-    // not being edited, also when the dataset is closed.
-    virtual void cancel() = 0;
 
     // Paging, for the base form's repeat of Prior and Next: the 1-based
     // number of the current record (0: none), the records fetched so far,
@@ -68,9 +63,8 @@ public:
     // The core's current data source with its dataset; never none while
     // the core lives.
     virtual NavDataSource *dataSource() const = 0;
-    // The core's own dataset, written directly by the template insert and
-    // cancel of query by form and by copy record. Normally the one behind
-    // dataSource(), unless the data source was pointed elsewhere.
+    // The core's own dataset, written directly by copy record. Normally the
+    // one behind dataSource(), unless the data source was pointed elsewhere.
     virtual NavDataSource *dataSet() const { return dataSource(); }
     // The core is a detail of another one (saves and deletes with its master).
     virtual bool hasMaster() const = 0;
@@ -93,18 +87,13 @@ public:
     virtual void TransactSave() = 0;
     virtual void Cancel() = 0;
     virtual void TransactCancel() = 0;
-    virtual void BeginQuery() = 0;
-    virtual void EndQuery() = 0;
-    // The query-by-form lines (the core's SQL up to its WHERE, then the
-    // links' conditions) appended to `sql`.
-    virtual void BuildQuerySQL(QStringList &sql) = 0;
-    // The core's SQL text, line by line. Every change closes the core's
-    // dataset (so the next Open fetches afresh, also for the same text).
-    virtual void clearSQL() = 0;
-    virtual void assignSQL(const QStringList &sql) = 0;
-    virtual void addSQL(const QString &line) = 0;
-    // Active := true: opens the dataset, which first sends the SQL text.
-    virtual void Open() = 0;
+    // Query by form, the core's operations: the template record and query
+    // mode; the query from the template's conditions with `tailLines` (asked
+    // for after the core set its own lines) under the busy cursor, then
+    // the open; leaving query mode without a query (its errors swallowed).
+    virtual void EnterQuery() = 0;
+    virtual void ExecuteQuery(const std::function<QStringList()> &tailLines) = 0;
+    virtual void CancelQuery() = 0;
     // The rights byte of the user's role (add 1, modify 2, delete 4,
     // query 8), or nothing when the core has no user component.
     virtual std::optional<quint8> userRights() const = 0;

@@ -372,13 +372,7 @@ void NavigatorLogic::runAction(TButtonID id)
         break;
     case tbbCancel:
         if (m_dbMode == dmQuery) {
-            try {
-                if (dataSet)
-                    dataSet->cancel();
-                core->EndQuery();
-            } catch (...) {
-                // Leaving query mode goes on whatever the template does.
-            }
+            core->CancelQuery();
         } else {
             if (m_dataSource && m_dataSource->modified()
                 && !confirmed(msg(Msg::ConfirmCancel), dialogs::Yes | dialogs::No))
@@ -407,9 +401,7 @@ void NavigatorLogic::runAction(TButtonID id)
     }
     case tbbEnterQuery:
         SetDBMode(dmQuery);
-        if (dataSet)
-            dataSet->insert();
-        core->BeginQuery();
+        core->EnterQuery();
         enable(tbbExecQuery, true);
         enable(tbbEnterQuery, false);
         enable(tbbAdd, false);
@@ -418,29 +410,18 @@ void NavigatorLogic::runAction(TButtonID id)
         changed();
         break;
     case tbbExecQuery: {
-        QStringList sql;
-        m_host->navBusyCursor(true);
-        try {
-            core->BuildQuerySQL(sql);
-            // Cleared first, so that the same text closes and reopens the
-            // dataset too.
-            core->clearSQL();
-            core->assignSQL(sql);
+        // The navigator's lines end the SQL: QueryParam when it is set, then
+        // what OnQueryParam gives, also when that is empty.
+        core->ExecuteQuery([this] {
+            QStringList tail;
             if (!m_queryParam.isEmpty())
-                core->addSQL(m_queryParam);
+                tail.append(m_queryParam);
             QString param;
             if (OnQueryParam)
                 OnQueryParam(m_sender, param);
-            core->addSQL(param);
-            if (dataSet)
-                dataSet->cancel();
-        } catch (...) {
-            m_host->navBusyCursor(false);
-            throw;
-        }
-        m_host->navBusyCursor(false);
-        core->EndQuery();
-        core->Open();
+            tail.append(param);
+            return tail;
+        });
         enable(tbbEnterQuery, true);
         enable(tbbExecQuery, false);
         changed();

@@ -1,3 +1,7 @@
+// src/navigator: the record navigator, the toolbar of fourteen commands
+// with hot keys that a form binds to a data core; its actions call the
+// core's operations. GUI-free here; the Qt panel is in widgets/.
+//
 // The navigator's behaviour without a window: property setters and their
 // effects, persisted settings, the layout pass, hot-key matching, the click
 // sequence with its events, data modes and the button-state refresh.
@@ -44,7 +48,6 @@ public:
     // After step: focus ActiveControl when it is set and can take the focus.
     virtual void navFocusActiveControl() {}
     virtual void navCloseParentForm() {}
-    virtual void navBusyCursor(bool /*on*/) {}
 };
 
 struct NavButton {

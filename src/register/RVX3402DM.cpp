@@ -1,10 +1,9 @@
 #include "register/RVX3402DM.h"
 
-#include "navigator/NavigatorLogic.h"
-#include "platform/Dialogs.h"
 #include "data/DataErrors.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/Provider.h"
 #include "data/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
 #include "register/RegisterSchema.h"
@@ -31,6 +30,19 @@ bool isNumeric(FieldType type)
 
 // --- the cores and their queries ------------------------------------------------
 
+// Holds the detail still for its scope: followMaster does nothing while
+// one lives (scopes nest); the end of the scope, also by an error, lets go.
+class RVX3402DM::Busy {
+public:
+    explicit Busy(RVX3402DM *module) : m_count(module->m_busy) { ++m_count; }
+    ~Busy() { --m_count; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    int &m_count;
+};
+
 // The master core: its HasChanges counts the items' changes too, and its
 // flows hold the detail still until they are over.
 class TApplicationCore : public TZrCore {
@@ -53,11 +65,10 @@ public:
     template <class F>
     void guarded(F &&flow)
     {
-        ++m_module->m_busy;
         try {
+            const RVX3402DM::Busy busy(m_module);
             flow();
         } catch (...) {
-            --m_module->m_busy;
             try {
                 m_module->followMaster();
             } catch (const std::exception &) {
@@ -65,7 +76,6 @@ public:
             }
             throw;
         }
-        --m_module->m_busy;
         m_module->followMaster();
     }
 
@@ -346,12 +356,11 @@ void RVX3402DM::InitDatabase(const DatabaseTarget &target)
 
 void RVX3402DM::closeAll()
 {
-    ++m_busy;
+    const Busy busy(this);
     m_items->Close();
     m_applications->Close();
     m_server->Close();
     m_syncedKey = -1;
-    --m_busy;
 }
 
 void RVX3402DM::requireOpen() const
@@ -450,14 +459,10 @@ void RVX3402DM::postMaster()
 {
     if (!isEditState(m_applications->State()))
         return;
-    ++m_busy;
-    try {
+    {
+        const Busy busy(this);
         m_applications->PostRecord();
-    } catch (...) {
-        --m_busy;
-        throw;
     }
-    --m_busy;
     // The detail was emptied for the new application and stays so.
     m_syncedKey = CurrentKey();
 }
@@ -473,9 +478,8 @@ void RVX3402DM::followMaster()
     TZrQuery *master = m_applications->dataSet();
     if (!master->Active()) {
         if (m_items->Active()) {
-            ++m_busy;
+            const Busy busy(this);
             m_items->Close();
-            --m_busy;
         }
         m_syncedKey = -1;
         return;
@@ -483,8 +487,8 @@ void RVX3402DM::followMaster()
     const qint64 key = master->State() == dsInsert ? 0 : CurrentKey();
     if (key == m_syncedKey && m_items->Active())
         return;
-    ++m_busy;
     try {
+        const Busy busy(this);
         if (key > 0) {
             m_items->ResyncLink(m_applications);
         } else {
@@ -493,11 +497,9 @@ void RVX3402DM::followMaster()
             m_items->Open();
         }
     } catch (...) {
-        --m_busy;
         m_syncedKey = -1;
         throw;
     }
-    --m_busy;
     m_syncedKey = key;
 }
 
@@ -507,7 +509,7 @@ void RVX3402DM::prepareRegister()
 {
     requireOpen();
     if (m_applications->HasChanges())
-        throw ERegisterRefused(msg(Msg::RegisterUnsavedChanges));
+        throw ERegisterRefused(ERegisterRefused::Reason::Unsaved, msg(Msg::RegisterUnsavedChanges));
     if (!m_applications->Active()) {
         m_applications->setSQL({kNoApplications});
         m_applications->Open();
@@ -534,7 +536,6 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     // The detail holds exactly the new application's items.
     m_syncedKey = key;
     followMaster();
-    Q_EMIT registered(key, path);
     return key;
 }
 
@@ -556,8 +557,6 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
             r.shownInBox = e.shownInBox();
         }
         results.append(r);
-        if (r.key > 0)
-            Q_EMIT registered(r.key, path);
     }
     if (progress)
         progress(int(paths.size()), int(paths.size()), QString());
@@ -568,14 +567,33 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
     return results;
 }
 
+namespace {
+
+// Why the save of a file failed. A record the database refused was told in
+// the core's box, and that text is the reason (the first one refused).
+ERegisterRefused refusalOf(const std::exception &e)
+{
+    using Reason = ERegisterRefused::Reason;
+    if (const auto *apply = dynamic_cast<const EApplyFailed *>(&e); apply && !apply->refusals().isEmpty()) {
+        const TRefusal &first = apply->refusals().first();
+        const bool duplicate = first.code == ReconcileDuplicateOnInsert && first.kind == ukInsert;
+        return ERegisterRefused(duplicate ? Reason::Duplicate : Reason::Database, first.text, true);
+    }
+    if (const auto *role = dynamic_cast<const EUserRole *>(&e))
+        return ERegisterRefused(Reason::NoRight, role->message());
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    return ERegisterRefused(Reason::Database, own ? own->message() : QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
 qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
 {
     // The entry program's reader and save checks: nothing is touched before they pass.
     const ApplicationData application = regfile::readChecked(path);
 
-    const qsizetype boxesBefore = dialogs::history().size();
     qint64 key = 0;
-    ++m_busy;
+    const Busy busy(this);
     try {
         // One transaction from the new key to the commit: TransactSave finds
         // it open and commits it (SQLite: one write to the disk, and two
@@ -586,26 +604,15 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
         m_applications->TransactSave();
     } catch (const std::exception &e) {
         m_lineHint = 0;
-        // A refusal by the database was shown in the core's box; that text is the reason.
-        const auto *own = dynamic_cast<const Exception *>(&e);
-        QString reason = own ? own->message() : QString::fromUtf8(e.what());
-        bool shown = false;
-        const QList<dialogs::Shown> &boxes = dialogs::history();
-        for (qsizetype i = boxesBefore; i < boxes.size() && !shown; ++i)
-            if (boxes.at(i).kind == dialogs::Kind::Error) {
-                reason = boxes.at(i).text;
-                shown = true;
-            }
+        ERegisterRefused refused = refusalOf(e);
         try {
             m_applications->Rollback();  // when the save did not get to it
             m_applications->Cancel();
         } catch (const std::exception &) {
             // The refusal is what the user must hear about.
         }
-        --m_busy;
-        throw ERegisterRefused(reason, shown);
+        throw refused;
     }
-    --m_busy;
     return key;
 }
 
@@ -664,14 +671,6 @@ QStringList RVX3402DM::QueryFields()
 
 QList<qint64> RVX3402DM::Find(const QList<Condition> &conditions)
 {
-    NavigatorLogic nav;
-    nav.bindCore(m_applications);
-    nav.setQueryParam(QueryOrder());
-    return Find(nav, conditions);
-}
-
-QList<qint64> RVX3402DM::Find(NavigatorLogic &nav, const QList<Condition> &conditions)
-{
     requireOpen();
     // The window hides query by form from such a user; here it is refused.
     if (!m_user->Role()->Rights().testFlag(urQuery))
@@ -684,18 +683,22 @@ QList<qint64> RVX3402DM::Find(NavigatorLogic &nav, const QList<Condition> &condi
         m_applications->setSQL({kNoApplications});
         m_applications->Open();
     }
-    nav.ClickButton(tbbEnterQuery);
-    if (m_applications->DataMode() != cmQuery)  // the button was not there to click
+    // As the window's navigator: no query by form over an application
+    // being keyed with unsaved changes.
+    if (isEditState(m_applications->State()) && m_applications->HasChanges())
         throw ERegisterUsage(msg(Msg::RegisterUnsavedChanges));
+    m_applications->EnterQuery();
     TZrQuery *q = m_applications->dataSet();
     try {
         for (const Condition &c : conditions)
             q->FieldByName(c.field)->setAsString(c.text);
     } catch (const EConvertError &e) {
-        nav.ClickButton(tbbCancel);
+        m_applications->CancelQuery();
+        m_applications->Cancel();
         throw ERegisterUsage(e.message());
     }
-    nav.ClickButton(tbbExecQuery);
+    // The window's tail lines: its QueryParam, then an empty line.
+    m_applications->ExecuteQuery(QStringList{QueryOrder(), QString()});
 
     // Read without moving: the detail follows the first one only.
     while (!q->AllFetched() && q->GetNextPacket() > 0) {

@@ -27,8 +27,8 @@
 // application's key and the next line number.
 //
 // Query by form: the module attaches one query link per searchable field
-// to coreApplication, so the navigator's Enter query / Execute query
-// (with QueryParam = QueryOrder) and Find() build the same SQL with
+// to coreApplication, so the core's query by form, run by the window's
+// navigator (with QueryParam = QueryOrder) or by Find(), builds the SQL with
 // TSQLScript::BuildCondition: text fields a prefix match (LIKE 'text%',
 // where % and _ keep their wildcard meaning and a backslash is just a
 // character, also on PostgreSQL), app_key with "=".
@@ -54,8 +54,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class NavigatorLogic;
 
 class TApplicationCore;
 
@@ -85,8 +83,6 @@ public:
     void OpenDatabase(const DatabaseTarget &target);
     // Creates the tables that are missing (idempotent); connects first.
     static void InitDatabase(const DatabaseTarget &target);
-    // The database opened, as displayText() gives it ("" while closed).
-    QString DatabaseText() const { return m_databaseText; }
 
     // Reads the rights of `login` from rvx_user into USER (ID = login) and
     // tells the cores and navigators: the table's rights for a listed user,
@@ -119,7 +115,7 @@ public:
     // reader, checked with its save checks, inserted through coreApplication
     // and coreItem and saved in one transaction. Returns the new key; the
     // new application is the master's current record afterwards. Refused
-    // (ERegisterRefused; nothing stored, the cores as before): a file that
+    // (ERegisterRefused with its reason; nothing stored, the cores as before): a file that
     // is not Big5 text, a format error, a save-check fault, an application
     // whose import declaration is registered, a user without the add
     // right. EUnsavedItems/ERegisterRefused while the cores hold unsaved
@@ -171,19 +167,16 @@ public:
     // The searchable fields, in the order of the data file, then app_key,
     // registered_at, source_file.
     static QStringList QueryFields();
-    // Query by form without a window, through the navigator's own flow
-    // (Enter query, the template's fields, Execute query) on
-    // coreApplication: the keys found, in key order; the master holds the
-    // result afterwards. ERegisterUsage for a field that is not searchable
-    // or a text the field cannot take (app_key not a whole number);
+    // Query by form without a window, on coreApplication's own operations
+    // as the window's navigator runs them (EnterQuery, the template's
+    // fields, ExecuteQuery with QueryOrder): the keys found, in key order;
+    // the master holds the result afterwards. ERegisterUsage for a field
+    // that is not searchable, a text the field cannot take (app_key not a
+    // whole number) or an application being keyed with unsaved changes;
     // EUserRole for a user without the query right.
     QList<qint64> Find(const QList<Condition> &conditions);
-    // The same with the caller's navigator, already bound to coreApplication.
-    QList<qint64> Find(NavigatorLogic &nav, const QList<Condition> &conditions);
 
 Q_SIGNALS:
-    // A file was registered (the master shows it now).
-    void registered(qint64 key, const QString &path);
     // The items started or ended an edit, or their records changed: the
     // master's HasChanges may have changed with them. A navigator bound to
     // coreApplication refreshes on its own dataset only; connect this to
@@ -192,6 +185,7 @@ Q_SIGNALS:
 
 private:
     friend class TApplicationCore;
+    class Busy;
     class Follower;
     class ItemWatcher;
     class QueryLink;
@@ -217,8 +211,8 @@ private:
     std::unique_ptr<ItemWatcher> m_itemWatcher;
     std::unique_ptr<regschema::KeyCounter> m_keys;  // on the connection while connected
     QList<QueryLink *> m_queryLinks;        // owned
-    QString m_databaseText;
+    QString m_databaseText;                 // the database opened, as displayText() gives it
     qint64 m_syncedKey = -1;                // the master key coreItem shows
-    int m_busy = 0;                         // inside a flow: no following
+    int m_busy = 0;                         // Busy scopes open: no following
     int m_lineHint = 0;                     // the next item's line while registering
 };

@@ -8,19 +8,33 @@
 // entry program would say it (a save-check fault, 輸入格式錯誤!!, the
 // not-a-data-file message), as the data core refused it (鍵值重覆,資料無法
 // 新增！ for an application registered before; a rights message), or why
-// it could not be read. shownInBox(): the core already showed it in an
-// error box (a refusal by the database), so a window need not show it again.
+// it could not be read; reason() says which, for the program to decide by.
+// shownInBox(): the core already showed it in an error box (a refusal by
+// the database), so a window need not show it again.
 // Also an export the save checks refuse (their message).
 class ERegisterRefused : public Exception {
 public:
-    explicit ERegisterRefused(QString message, bool shownInBox = false)
-        : Exception(std::move(message)), m_shown(shownInBox)
+    enum class Reason {
+        ReadFault,   // the file cannot be read
+        NotBig5,     // not Big5 text: no data file of the entry program
+        FormatError, // a malformed item line
+        SaveCheck,   // a save check of the entry program failed
+        Duplicate,   // the import declaration is registered already
+        Database,    // the database refused it or failed
+        NoRight,     // the user may not add applications
+        Unsaved,     // the cores hold unsaved changes
+    };
+
+    ERegisterRefused(Reason reason, QString message, bool shownInBox = false)
+        : Exception(std::move(message)), m_reason(reason), m_shown(shownInBox)
     {
     }
     const char *className() const noexcept override { return "ERegisterRefused"; }
+    Reason reason() const noexcept { return m_reason; }
     bool shownInBox() const noexcept { return m_shown; }
 
 private:
+    Reason m_reason;
     bool m_shown;
 };
 // Export or find named no application (rvxtool: exit 1).

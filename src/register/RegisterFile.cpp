@@ -27,16 +27,16 @@ ApplicationData readChecked(const QString &path)
         try {
             lines = cp950::decodeLines(bytes);
         } catch (const EEncodingError &) {
-            throw ERegisterRefused(datafile::notDataFileMessage(path));
+            throw ERegisterRefused(ERegisterRefused::Reason::NotBig5, datafile::notDataFileMessage(path));
         }
         datafile::readLines(form, lines);
     } catch (const EFileFormatError &e) {
-        throw ERegisterRefused(e.message());
+        throw ERegisterRefused(ERegisterRefused::Reason::FormatError, e.message());
     } catch (const EInOutError &e) {
-        throw ERegisterRefused(e.message());
+        throw ERegisterRefused(ERegisterRefused::Reason::ReadFault, e.message());
     }
     if (const auto fault = validation::check(form))
-        throw ERegisterRefused(fault->message());
+        throw ERegisterRefused(ERegisterRefused::Reason::SaveCheck, fault->message());
     return fromForm(form);
 }
 
@@ -45,7 +45,7 @@ void write(const ApplicationData &application, const QString &path)
     EntryModel form;
     toForm(application, form);
     if (const auto fault = validation::check(form))
-        throw ERegisterRefused(fault->message());
+        throw ERegisterRefused(ERegisterRefused::Reason::SaveCheck, fault->message());
     datafile::writeFileAtomic(path, datafile::encodeLines(datafile::buildLines(form)));
 }
 

@@ -26,13 +26,14 @@ namespace regfile {
 std::optional<validation::Fault> check(const ApplicationData &application);
 
 // Reads `path` with the entry program's reader and checks it with its save
-// checks. ERegisterRefused with the entry program's message: a file that
-// cannot be read, is not Big5 text (not a data file of this program), has
-// a malformed item line or fails a save check.
+// checks. ERegisterRefused with the entry program's message and the reason:
+// a file that cannot be read (ReadFault), is not Big5 text, not a data file
+// of this program (NotBig5), has a malformed item line (FormatError) or
+// fails a save check (SaveCheck).
 ApplicationData readChecked(const QString &path);
 
 // The save checks, then the writer: the file (CP950, CR LF) replaces any
-// file at `path` whole. ERegisterRefused with the check's message;
+// file at `path` whole. ERegisterRefused (SaveCheck) with the check's message;
 // EInOutError when it cannot be written.
 void write(const ApplicationData &application, const QString &path);
 

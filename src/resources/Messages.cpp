@@ -62,6 +62,7 @@ constexpr std::array entries{
     Entry{Msg::NavFirst, "首筆"},
     Entry{Msg::NavLast, "尾筆"},
     Entry{Msg::NavClose, "結束"},
+    Entry{Msg::NavNoCore, "導覽列沒有資料核心"},
 
     Entry{Msg::ButtonOk, "確定"},
     Entry{Msg::ButtonYes, "是"},
@@ -110,6 +111,11 @@ constexpr std::array entries{
     Entry{Msg::RefusedDuplicateOnUpdate, "鍵值重覆,資料無法更新！"},
     // The message and its code on two lines, split by a lone CR.
     Entry{Msg::RefusedOther, "錯誤訊息：%1\r錯誤代號：%2"},
+    Entry{Msg::CoreDetailAsMaster, "資料核心「%1」不能以自己的明細「%2」為主檔"},
+    Entry{Msg::CoreNoDataSet, "資料核心「%1」沒有資料集"},
+    Entry{Msg::PasswordKeyMissing, "系統設定中沒有密碼金鑰 (PasswordKeyText)，無法處理密碼，請洽系統管理員！"},
+    Entry{Msg::PasswordKeyMalformed, "系統設定中的密碼金鑰 (PasswordKeyText) 必須是 37 個小寫英文字母，請洽系統管理員！"},
+    Entry{Msg::PasswordNotCp950, "密碼含有無法以 Big5 (CP950) 表示的字元"},
 
     Entry{Msg::RegisterNoTables, "資料庫「%1」尚未建立申請案件資料表，請先執行：rvxtool init --db %2"},
     Entry{Msg::RegisterCannotOpen, "無法開啟資料庫「%1」：%2"},

@@ -63,6 +63,7 @@ enum class Msg {
     NavFirst,
     NavLast,
     NavClose,
+    NavNoCore,            // an action of a navigator bound to no core
     // The message boxes' buttons (Cancel is one of them) and the file
     // dialogs' columns.
     ButtonOk,
@@ -112,6 +113,13 @@ enum class Msg {
     RefusedDuplicateOnInsert, // 9729
     RefusedDuplicateOnUpdate, // 9996
     RefusedOther,             // any other code: message, code
+    // The data core's own faults: a master chain that would loop, a core
+    // without a dataset, the password key of the users and their passwords.
+    CoreDetailAsMaster,       // core name, master name
+    CoreNoDataSet,            // core name
+    PasswordKeyMissing,
+    PasswordKeyMalformed,
+    PasswordNotCp950,
     // The application register (RVX3402) and its database.
     RegisterNoTables,         // database, --db text
     RegisterCannotOpen,       // database, reason

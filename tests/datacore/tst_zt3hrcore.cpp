@@ -379,12 +379,27 @@ void tst_Zt3HrCore::refusedBySecondDesk()
     const int changes = a->dataSet()->ChangeCount();
 
     Boxes boxes;
+    QList<TRefusal> refusals;
     try {
         a->TransactSave();
         QFAIL("the refused save succeeded");
-    } catch (const EDatabaseError &e) {
+    } catch (const EApplyFailed &e) {
         QCOMPARE(e.message(), QStringLiteral("資料異動失敗!!! (DeskA)"));
+        refusals = e.refusals();
     }
+    // The caller hears of every refused record as its box told it.
+    QStringList refusedTexts;
+    for (const TRefusal &r : refusals) {
+        refusedTexts.append(r.text);
+        QCOMPARE(r.kind, conflict == QLatin1String("duplicate on insert") ? ukInsert : ukModify);
+        if (conflict == QLatin1String("duplicate on insert"))
+            QCOMPARE(r.code, ReconcileDuplicateOnInsert);
+        else if (conflict == QLatin1String("duplicate on update"))
+            QCOMPARE(r.code, ReconcileDuplicateOnUpdate);
+        else if (conflict == QLatin1String("changed by another user"))
+            QCOMPARE(r.code, ReconcileChangedByOther);
+    }
+    QCOMPARE(refusedTexts, boxes.texts());
     if (conflict == QLatin1String("other")) {
         // The server's message and its code: SQLite's extended result code
         // for a check constraint, PostgreSQL's SQLSTATE.

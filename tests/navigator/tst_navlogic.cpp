@@ -46,7 +46,6 @@ struct Panel : NavHost {
 struct Table : NavDataSource {
     bool isActive = true, isEditing = false, modifiable = true, atBof = false, atEof = false, isModified = false;
     NavDataState st = NavDataState::Browse;
-    QStringList *calls = nullptr;
     bool active() const override { return isActive; }
     bool editing() const override { return isEditing; }
     bool canModify() const override { return modifiable; }
@@ -62,21 +61,17 @@ struct Table : NavDataSource {
         values.resize(std::max(qsizetype(i + 1), values.size()));
         values[i] = v;
     }
-    void insert() override { *calls << "insert"; }
-    void cancel() override { *calls << "cancel"; }
 };
 
 // A core that records the operations the actions call on it.
 struct RecordingCore : NavCore {
     Table table;
     QStringList calls;
-    QStringList sql{"SELECT * FROM T"};
-    QStringList sqlSteps;
+    QStringList tail;
     bool pending = false;
     bool failSave = false;
-    bool failEndQuery = false;
+    bool failExecuteQuery = false;
     std::optional<quint8> rights;
-    RecordingCore() { table.calls = &calls; }
     NavDataSource *dataSource() const override { return const_cast<Table *>(&table); }
     bool hasMaster() const override { return false; }
     NavDataState state() const override { return table.st; }
@@ -100,31 +95,16 @@ struct RecordingCore : NavCore {
     }
     void Cancel() override { calls << "Cancel"; }
     void TransactCancel() override { calls << "TransactCancel"; }
-    void BeginQuery() override { calls << "BeginQuery"; }
-    void EndQuery() override
+    void EnterQuery() override { calls << "EnterQuery"; }
+    // The tail lines the navigator hands over, asked for as the core would.
+    void ExecuteQuery(const std::function<QStringList()> &tailLines) override
     {
-        if (failEndQuery)
-            throw EInvalidOperation("end query failed");
-        calls << "EndQuery";
+        if (failExecuteQuery)
+            throw EInvalidOperation("query failed");
+        calls << "ExecuteQuery";
+        tail = tailLines();
     }
-    void BuildQuerySQL(QStringList &list) override { list << "SELECT *" << "FROM T"; }
-    // The SQL as the steps leave it, and the steps.
-    void clearSQL() override
-    {
-        sql.clear();
-        sqlSteps << "clear";
-    }
-    void assignSQL(const QStringList &list) override
-    {
-        sql = list;
-        sqlSteps << "assign";
-    }
-    void addSQL(const QString &line) override
-    {
-        sql << line;
-        sqlSteps << "add";
-    }
-    void Open() override { calls << "Open"; }
+    void CancelQuery() override { calls << "CancelQuery"; }
     std::optional<quint8> userRights() const override { return rights; }
 };
 
@@ -182,8 +162,10 @@ private Q_SLOTS:
     void cancelOutsideQueryMode();
     void coreDataSetApartFromDataSource();
     void enterThenExecuteQuery();
-    void cancelInQueryMode_data();
     void cancelInQueryMode();
+    void executeQueryTailLines_data();
+    void executeQueryTailLines();
+    void failedQueryStaysInQueryMode();
     void closeWithDataSourceReturnsToBrowse();
     void coreErrorRestoresButtons();
     void userRightsHideButtons_data();
@@ -734,19 +716,18 @@ void TestNavLogic::enterThenExecuteQuery()
 
     nav.ClickButton(tbbExecQuery);
     QCOMPARE(nav.DBMode(), dmBrowse);
-    QCOMPARE(core.calls, (QStringList{"insert", "BeginQuery", "cancel", "EndQuery", "Open"}));
+    QCOMPARE(core.calls, (QStringList{"EnterQuery", "ExecuteQuery"}));
     // No QueryParam and no handler: one empty line ends the SQL.
-    QCOMPARE(core.sql, (QStringList{"SELECT *", "FROM T", ""}));
-    // Cleared before it is set, so the same text closes the dataset too.
-    QCOMPARE(core.sqlSteps, (QStringList{"clear", "assign", "add"}));
+    QCOMPARE(core.tail, QStringList{""});
     QCOMPARE(log.events, (QStringList{"before:6", "mode:4", "after:6", "done:6",
                                       "before:7", "mode:0", "after:7", "done:7"}));
     QVERIFY(!nav.button(tbbExecQuery).enabled);
     QVERIFY(nav.button(tbbEnterQuery).enabled);
 }
 
-// The query template and the new record of copy record are the core's own
-// dataset's; copy record reads the values through the core's data source.
+// The new record of copy record is the core's own dataset's; copy record
+// reads the values through the core's data source. Query by form is the
+// core's (its template is in its own dataset too).
 void TestNavLogic::coreDataSetApartFromDataSource()
 {
     struct TwoSetCore : RecordingCore {
@@ -755,8 +736,6 @@ void TestNavLogic::coreDataSetApartFromDataSource()
     };
     Panel panel;
     TwoSetCore core;
-    QStringList ownCalls;
-    core.own.calls = &ownCalls;
     core.table.values = {7, "seven"};
     NavigatorLogic nav(&panel);
     nav.setCore(&core);
@@ -770,22 +749,13 @@ void TestNavLogic::coreDataSetApartFromDataSource()
     nav.ClickButton(tbbCancel);
     nav.ClickButton(tbbEnterQuery);
     nav.ClickButton(tbbExecQuery);
-    QCOMPARE(ownCalls, (QStringList{"insert", "cancel", "insert", "cancel"}));
-    QCOMPARE(core.calls, (QStringList{"BeginQuery", "EndQuery", "Cancel", "BeginQuery", "EndQuery", "Open"}));
+    QCOMPARE(core.calls, (QStringList{"EnterQuery", "CancelQuery", "Cancel", "EnterQuery", "ExecuteQuery"}));
 }
 
-void TestNavLogic::cancelInQueryMode_data()
-{
-    QTest::addColumn<bool>("failEndQuery");
-    QTest::addColumn<QStringList>("calls");
-    QTest::newRow("template dropped") << false << QStringList{"cancel", "EndQuery", "Cancel"};
-    QTest::newRow("end query fails") << true << QStringList{"cancel", "Cancel"};
-}
-
+// Leaving query mode is the core's (it swallows what the template does);
+// the navigator asks nothing and runs the core's cancel flow after it.
 void TestNavLogic::cancelInQueryMode()
 {
-    QFETCH(bool, failEndQuery);
-    QFETCH(QStringList, calls);
     Panel panel;
     RecordingCore core;
     NavigatorLogic nav(&panel);
@@ -793,13 +763,64 @@ void TestNavLogic::cancelInQueryMode()
     nav.ClickButton(tbbEnterQuery);
     core.calls.clear();
     core.table.isModified = true;  // a keyed template asks nothing
-    core.failEndQuery = failEndQuery;
     EventLog log(nav);
     nav.ClickButton(tbbCancel);
     QCOMPARE(panel.questions, QStringList());
-    QCOMPARE(core.calls, calls);
+    QCOMPARE(core.calls, (QStringList{"CancelQuery", "Cancel"}));
     QCOMPARE(nav.DBMode(), dmBrowse);
     QCOMPARE(log.events, (QStringList{"before:12", "mode:0", "after:12", "done:12"}));
+}
+
+// The navigator's own lines after the core's: QueryParam when it is set,
+// then OnQueryParam's text, also when empty.
+void TestNavLogic::executeQueryTailLines_data()
+{
+    QTest::addColumn<QString>("queryParam");
+    QTest::addColumn<bool>("handler");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("neither") << QString() << false << QStringList{""};
+    QTest::newRow("QueryParam") << "AND 1=1" << false << QStringList{"AND 1=1", ""};
+    QTest::newRow("handler") << QString() << true << QStringList{"ORDER BY id"};
+    QTest::newRow("both") << "AND 1=1" << true << QStringList{"AND 1=1", "ORDER BY id"};
+}
+
+void TestNavLogic::executeQueryTailLines()
+{
+    QFETCH(QString, queryParam);
+    QFETCH(bool, handler);
+    QFETCH(QStringList, tail);
+    RecordingCore core;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    nav.setQueryParam(queryParam);
+    int asked = 0;
+    if (handler)
+        nav.OnQueryParam = [&asked](QObject *, QString &param) {
+            ++asked;
+            QVERIFY(param.isEmpty());
+            param = QStringLiteral("ORDER BY id");
+        };
+    nav.ClickButton(tbbEnterQuery);
+    nav.ClickButton(tbbExecQuery);
+    QCOMPARE(core.tail, tail);
+    QCOMPARE(asked, handler ? 1 : 0);
+}
+
+// A query that fails leaves the navigator in query mode with the buttons
+// of before the click: the template can be corrected and run again.
+void TestNavLogic::failedQueryStaysInQueryMode()
+{
+    RecordingCore core;
+    NavigatorLogic nav;
+    nav.setCore(&core);
+    nav.ClickButton(tbbEnterQuery);
+    const QList<bool> before = enabledStates(nav);
+    core.failExecuteQuery = true;
+    EventLog log(nav);
+    QVERIFY_THROWS_EXCEPTION(EInvalidOperation, nav.ClickButton(tbbExecQuery));
+    QCOMPARE(nav.DBMode(), dmQuery);
+    QCOMPARE(enabledStates(nav), before);
+    QCOMPARE(log.events, (QStringList{"before:7", "done:7"}));
 }
 
 void TestNavLogic::closeWithDataSourceReturnsToBrowse()

@@ -2,9 +2,9 @@
 // all four while the table is empty, a user it does not list may query
 // only; the rights reach the navigator's buttons and the client queries,
 // which refuse a post with the rights message and store nothing.
+#include "NavFind.h"
 #include "RegisterTestKit.h"
 
-#include "navigator/NavigatorLogic.h"
 #include "data/Field.h"
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
@@ -93,6 +93,7 @@ void tst_RegisterRights::queryOnlyUser()
         QFAIL("registered without the add right");
     } catch (const ERegisterRefused &e) {
         QCOMPARE(e.message(), msg(Msg::NoAddRight));
+        QCOMPARE(e.reason(), ERegisterRefused::Reason::NoRight);
     }
     QCOMPARE(site.count(regschema::kApplicationTable), 1);
     QCOMPARE(site.count(regschema::kItemTable), 1);
@@ -115,7 +116,7 @@ void tst_RegisterRights::queryOnlyUser()
     QVERIFY(!QFile::exists(site.file(QStringLiteral("no.RVX"))));
 
     // Query by form and writing a file back are what the user may do.
-    QCOMPARE(dm->Find(nav, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
+    QCOMPARE(findThrough(nav, *dm, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
     dm->ExportCurrent(site.file(QStringLiteral("back.RVX")));
     QCOMPARE(bytesOf(site.file(QStringLiteral("back.RVX"))), bytesOf(example()));
     QCOMPARE(boxes.texts(), QStringList{});

@@ -4,10 +4,10 @@
 // the entry program would refuse and duplicates store nothing; two desks
 // changing the same application lose no change; a save holding what the
 // entry program's save refuses stores nothing and keeps the change.
+#include "NavFind.h"
 #include "RegisterTestKit.h"
 
 #include "baseform/ServerBroker.h"
-#include "navigator/NavigatorLogic.h"
 #include "platform/ApplicationComponent.h"
 #include "data/ObjectBroker.h"
 #include "platform/Cp950.h"
@@ -83,8 +83,8 @@ void tst_RVX3402DM::registerFindCorrectExport()
     nav.bindCore(dm->coreApplication());
     nav.setQueryParam(RVX3402DM::QueryOrder());
     QObject::connect(dm.get(), &RVX3402DM::itemsChanged, [&nav] { nav.UpdateButtons(); });
-    QCOMPARE(dm->Find(nav, {{QStringLiteral("appl_name"), QStringLiteral("範")}}), QList<qint64>{});
-    QCOMPARE(dm->Find(nav, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
+    QCOMPARE(findThrough(nav, *dm, {{QStringLiteral("appl_name"), QStringLiteral("範")}}), QList<qint64>{});
+    QCOMPARE(findThrough(nav, *dm, {{QStringLiteral("appl_name"), QStringLiteral("示範")}}), QList<qint64>{key});
     QCOMPARE(dm->CurrentKey(), key);
 
     // The clerk corrects the quantity of the item and saves (OK).
@@ -118,6 +118,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QByteArray>("bytes");  // empty: no such file
     QTest::addColumn<QString>("message");   // %1: the file's path
+    QTest::addColumn<ERegisterRefused::Reason>("reason");
 
     const QByteArray malformed = exampleLinesWith([](QStringList &l) { l.last().chop(6); });  // no closing [10#@]
     QByteArray notBig5 = bytesOf(example());
@@ -133,24 +134,26 @@ void tst_RVX3402DM::refusedFilesStoreNothing_data()
         l.append(second);
     });
 
+    using Reason = ERegisterRefused::Reason;
     struct Case {
         const char *name;
         QByteArray bytes;
         QString message;
+        Reason reason;
     };
     const QList<Case> cases = {
-        {"format error", malformed, msg(Msg::FormatError)},
-        {"not Big5", notBig5, msg(Msg::CannotRead).arg(QStringLiteral("%1"), msg(Msg::NotDataFile))},
-        {"required header field empty", noRegno, QStringLiteral("請輸入完整資料!!")},
-        {"required cell empty", noQty, QStringLiteral("請輸入復退運進口數量*欄位完整資料!!")},
-        {"cell too long", longCode, QStringLiteral("輸入CCC碼*欄位資料過長!!,\n\r請輸入12碼即可")},
-        {"not a whole number", weight, QStringLiteral("請輸入重量*欄位資料為數字!!")},
-        {"second item faulty", secondItem, QStringLiteral("請輸入項次*欄位完整資料!!")},
-        {"no such file", QByteArray(), msg(Msg::CannotRead).arg(QStringLiteral("%1"), QString())},
+        {"format error", malformed, msg(Msg::FormatError), Reason::FormatError},
+        {"not Big5", notBig5, msg(Msg::CannotRead).arg(QStringLiteral("%1"), msg(Msg::NotDataFile)), Reason::NotBig5},
+        {"required header field empty", noRegno, QStringLiteral("請輸入完整資料!!"), Reason::SaveCheck},
+        {"required cell empty", noQty, QStringLiteral("請輸入復退運進口數量*欄位完整資料!!"), Reason::SaveCheck},
+        {"cell too long", longCode, QStringLiteral("輸入CCC碼*欄位資料過長!!,\n\r請輸入12碼即可"), Reason::SaveCheck},
+        {"not a whole number", weight, QStringLiteral("請輸入重量*欄位資料為數字!!"), Reason::SaveCheck},
+        {"second item faulty", secondItem, QStringLiteral("請輸入項次*欄位完整資料!!"), Reason::SaveCheck},
+        {"no such file", QByteArray(), msg(Msg::CannotRead).arg(QStringLiteral("%1"), QString()), Reason::ReadFault},
     };
     for (const QString &b : testdb::backends())
         for (const Case &c : cases)
-            QTest::addRow("%s %s", qPrintable(b), c.name) << b << c.bytes << c.message;
+            QTest::addRow("%s %s", qPrintable(b), c.name) << b << c.bytes << c.message << c.reason;
 }
 
 void tst_RVX3402DM::refusedFilesStoreNothing()
@@ -158,6 +161,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing()
     QFETCH(QString, backend);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(ERegisterRefused::Reason, reason);
     Site site(backend, QStringLiteral("refused"));
     Boxes boxes;
     const QString path = site.file(QStringLiteral("TWRVX000.RVX"));
@@ -175,6 +179,7 @@ void tst_RVX3402DM::refusedFilesStoreNothing()
             QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
         else
             QCOMPARE(e.message(), expected);
+        QCOMPARE(e.reason(), reason);
         QVERIFY(!e.shownInBox());
     }
     QCOMPARE(site.count(regschema::kApplicationTable), 0);
@@ -208,6 +213,7 @@ void tst_RVX3402DM::duplicateIsRefused()
             QFAIL("a duplicate was registered");
         } catch (const ERegisterRefused &e) {
             QCOMPARE(e.message(), QStringLiteral("鍵值重覆,資料無法新增！"));
+            QCOMPARE(e.reason(), ERegisterRefused::Reason::Duplicate);
             QVERIFY(e.shownInBox());
         }
     }

@@ -400,11 +400,3 @@ void TZCoreNavigator::navCloseParentForm()
     if (form && form != this)
         form->close();
 }
-
-void TZCoreNavigator::navBusyCursor(bool on)
-{
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}

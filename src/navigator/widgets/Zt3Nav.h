@@ -144,7 +144,6 @@ private:
     bool navBeforeAction() override;
     void navFocusActiveControl() override;
     void navCloseParentForm() override;
-    void navBusyCursor(bool on) override;
 
     NavigatorLogic m_logic;
     std::array<QToolButton *, NavButtonCount> m_buttons{};

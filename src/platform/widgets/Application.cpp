@@ -2,6 +2,7 @@
 
 #include "platform/AppException.h"
 #include "platform/ApplicationComponent.h"
+#include "platform/BusyCursor.h"
 #include "platform/Exceptions.h"
 #include "platform/WindowMessages.h"
 #include "platform/widgets/Dialogs.h"
@@ -41,6 +42,12 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     appexception::setDefaultShower(&Application::showException);
     dialogs::setPresenter(&widgetPresenter());
+    busycursor::setHook([](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     x11::installMessageAtoms();
 }
 
@@ -49,6 +56,7 @@ Application::~Application()
     ApplicationComponent::freeComponents();  // the forms it still owns, while the GUI is whole
     appexception::setDefaultShower(nullptr);
     dialogs::setPresenter(nullptr);
+    busycursor::setHook(nullptr);
     winmsg::setRegistrar(nullptr);  // the X connection goes with the application
 }
 

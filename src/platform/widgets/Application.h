@@ -3,7 +3,8 @@
 // to the installed handler; without one the message goes to an error box
 // (dialogs::show(Kind::Error, ...)). EAbort is passed over silently.
 // While it lives, the boxes and file dialogs asked for through dialogs::
-// are the real ones (dialogs::WidgetPresenter).
+// are the real ones (dialogs::WidgetPresenter), and so is the busy cursor
+// that GUI-free logic shows (platform/BusyCursor.h): the wait cursor.
 // On X11 it also makes the registered window messages X11 atoms.
 // exit() and exec() hide QCoreApplication's: an end asked for while the
 // application's event loop does not run yet is kept, and exec() then

@@ -63,9 +63,10 @@ private:
 // read, or it is not Big5 text): the entry program lets those reach the
 // application's error handling, which shows an error box; its other
 // refusals (a format error, a save check) are plain boxes.
-bool isReadFault(const QString &path, const QString &message)
+bool isReadFault(const ERegisterRefused &refused)
 {
-    return message.startsWith(msg(Msg::CannotRead).arg(path, QString()));
+    using Reason = ERegisterRefused::Reason;
+    return refused.reason() == Reason::ReadFault || refused.reason() == Reason::NotBig5;
 }
 
 } // namespace
@@ -394,7 +395,7 @@ void TRVX3402FM::registerFiles()
             // As the entry program tells it; a refusal of the database
             // was told in the core's own box already.
             if (!e.shownInBox()) {
-                if (isReadFault(path, e.message()))
+                if (isReadFault(e))
                     dialogs::show(dialogs::Kind::Error, e.message());
                 else
                     dialogs::plain(e.message());

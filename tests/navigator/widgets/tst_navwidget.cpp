@@ -29,8 +29,6 @@ struct OpenTable : NavDataSource {
     int fieldCount() const override { return 0; }
     QVariant fieldValue(int) const override { return {}; }
     void setFieldValue(int, const QVariant &) override {}
-    void insert() override {}
-    void cancel() override {}
 };
 
 // A window whose key preview offers every key to the navigator first and
