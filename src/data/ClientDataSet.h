@@ -26,10 +26,10 @@
 // apply and data request. GUI thread only.
 #pragma once
 
-#include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/Params.h"
 #include "data/Provider.h"
+#include "data/ProviderServer.h"
 #include "data/RowStore.h"
 
 #include <QHash>
@@ -39,7 +39,7 @@
 #include <memory>
 #include <vector>
 
-class ServerDatabase;
+class ServerTransaction;
 
 class ClientDataSet : public DataSet {
     Q_OBJECT
@@ -54,9 +54,9 @@ public:
     explicit ClientDataSet(Component *owner = nullptr);
     ~ClientDataSet() override;
 
-    // The connection whose provider serves this dataset (free-notified).
-    Connection *RemoteServer() const { return m_remoteServer; }
-    void setRemoteServer(Connection *connection);
+    // The remote server whose provider serves this dataset (free-notified).
+    ProviderServer *RemoteServer() const { return m_remoteServer; }
+    void setRemoteServer(ProviderServer *server);
     const QString &ProviderName() const { return m_providerName; }
     void setProviderName(const QString &name) { m_providerName = name; }
     // A provider given directly; it takes precedence over RemoteServer and
@@ -167,11 +167,11 @@ private:
     void revert(qint32 row, const LogEntry &entry);
     void rebuildView(qint32 keepRow);
     qint32 currentRow() const;
-    void watchTransaction(ServerDatabase *database);
+    void watchTransaction(ServerTransaction *transaction);
     void transactionEnded(bool committed);
     void dropPending();
 
-    QPointer<Connection> m_remoteServer;
+    QPointer<ProviderServer> m_remoteServer;
     QString m_providerName;
     Provider *m_provider = nullptr;
     QPointer<QObject> m_providerObject;  // set when the provider is a QObject
@@ -192,7 +192,7 @@ private:
     QHash<qint32, LogEntry> m_log;
     qint64 m_nextSeq = 0;
     std::vector<Pending> m_pending;
-    QPointer<ServerDatabase> m_pendingDatabase;
+    QPointer<ServerTransaction> m_pendingDatabase;
     QMetaObject::Connection m_pendingEnded;
     QMetaObject::Connection m_pendingGone;
 };

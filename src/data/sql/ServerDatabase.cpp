@@ -1,13 +1,13 @@
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include "data/DataErrors.h"
-#include "data/SqlErrors.h"
+#include "data/sql/SqlErrors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 ServerDatabase::ServerDatabase(const QString &connectionName, QObject *parent)
-    : QObject(parent), m_connectionName(connectionName)
+    : ServerTransaction(parent), m_connectionName(connectionName)
 {
     // SQLite with its rollback journal locks every other connection out of
     // writing while one still reads: a client dataset that has fetched only

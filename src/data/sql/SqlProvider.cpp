@@ -1,10 +1,10 @@
-#include "data/SqlProvider.h"
+#include "data/sql/SqlProvider.h"
 
-#include "data/ServerDatabase.h"
-#include "data/SqlErrors.h"
-#include "data/SqlSelect.h"
-#include "data/SqlValues.h"
-#include "data/SqliteDirect.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlErrors.h"
+#include "data/sql/SqlSelect.h"
+#include "data/sql/SqlValues.h"
+#include "data/sql/SqliteDirect.h"
 #include "resources/Messages.h"
 
 #include <QRegularExpression>

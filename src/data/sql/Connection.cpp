@@ -1,9 +1,9 @@
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 #include "data/DataErrors.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,7 +23,7 @@ QString newConnectionName()
 
 } // namespace
 
-Connection::Connection(Component *owner) : QObject(nullptr), Component(this, owner) {}
+Connection::Connection(Component *owner) : ProviderServer(owner) {}
 
 Connection::~Connection()
 {
@@ -147,6 +147,14 @@ bool Connection::linkLostInTransaction() const
 {
     const ServerDatabase *db = database();
     return db && db->lostInTransaction();
+}
+
+void Connection::prepareNewWork()
+{
+    if (!Connected())
+        Open();
+    else
+        restoreLink();
 }
 
 void Connection::restoreLink()
