@@ -14,6 +14,11 @@
 // is a statement at which SQLite rolled back the whole transaction (a full
 // disk, an I/O error): the apply stops there and keeps nothing, and a
 // transaction of the caller is over (transactionLost).
+//
+// The provider only ties the parts together: the column types and keys
+// (SqlColumnTypes.h), the cursor that fetches packets (SqlCursor.h), the
+// statement cache (SqlStatementCache.h) and the resolver that writes a
+// delta (SqlResolver.h).
 #pragma once
 
 #include "data/Provider.h"
@@ -22,6 +27,7 @@
 #include <QPointer>
 
 class ServerDatabase;
+class SqlStatementCache;
 
 class SqlProvider : public QObject, public Provider {
     Q_OBJECT
@@ -39,9 +45,7 @@ public:
     ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) override;
 
 private:
-    struct Statements;
-
     QPointer<ServerDatabase> m_database;
     QString m_commandText;
-    std::unique_ptr<Statements> m_statements;  // the resolver's, kept across applies
+    std::unique_ptr<SqlStatementCache> m_statements;  // the resolver's, kept across applies
 };
