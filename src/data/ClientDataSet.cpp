@@ -256,18 +256,6 @@ QVariant ClientDataSet::InternalOldValue(int index, int column) const
     return m_rows.value(row, column);
 }
 
-bool ClientDataSet::UpdateStatus(UpdateKind &kind) const
-{
-    const int index = currentIndex();
-    if (!Active() || index < 0 || State() == dsInsert)
-        return false;
-    auto it = m_log.constFind(viewRow(index));
-    if (it == m_log.constEnd())
-        return false;
-    kind = it->kind;
-    return true;
-}
-
 void ClientDataSet::FilterChanged()
 {
     rebuildView(currentRow());

@@ -62,10 +62,7 @@ public:
     // A provider given directly; it takes precedence over RemoteServer and
     // ProviderName. The caller keeps it alive while the dataset uses it (a
     // provider that is a QObject is let go of when it is destroyed).
-    Provider *provider() const { return m_provider; }
     void setProvider(Provider *provider);
-    // The provider to use now; EDatabaseError when there is none.
-    Provider *AppProvider();
 
     // The statement for the cursor; empty (the default): the one the last
     // data request named.
@@ -92,8 +89,6 @@ public:
 
     // Records in the change log (those waiting for a transaction included).
     int ChangeCount() const { return int(m_log.size() + m_pending.size()); }
-    // The kind of change the current record carries, when it carries one.
-    bool UpdateStatus(UpdateKind &kind) const;
     // Sends the log; returns the number of records the provider refused.
     // maxErrors -1: no limit; otherwise the apply keeps nothing once more
     // than maxErrors were refused.
@@ -126,6 +121,9 @@ protected:
     void FilterChanged() override;
 
 private:
+    // The provider to use now; EDatabaseError when there is none.
+    Provider *AppProvider();
+
     enum RowState : quint8 { rsLive, rsDeleted, rsGone };
     struct LogEntry {
         UpdateKind kind = ukModify;
