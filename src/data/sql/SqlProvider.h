@@ -1,3 +1,7 @@
+// src/data/sql, the data layer's SQL side (QtSql): the connection and its
+// server object and database, and this provider with the helpers it is made
+// of. A program without a data connection does not link it.
+//
 // The provider over the application server's Qt SQL database (SQLite or
 // PostgreSQL). The statement runs forward-only with its parameters bound by
 // name. Changes go to the one table of the select: an insert, or an update
