@@ -27,8 +27,8 @@
 
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,9 +1,7 @@
 #include "baseform/ServerBroker.h"
 
-#include "datacore/Zt3HRCore.h"
-#include "datacore/Zt3HrQuery.h"
-#include "datacore/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
+#include "data/BrokerClient.h"
 #include "data/ObjectBroker.h"
 
 #include <QDir>
@@ -57,21 +55,12 @@ QHash<QString, QString> readSection(const QString &path, const QString &section)
     return values;
 }
 
+// The remote core, the client query and the multi-tier connection each
+// know their own rule; every other component is left alone.
 void repoint(Component *component, ObjectBroker *broker)
 {
-    QObject *object = component->object();
-    if (auto *core = qobject_cast<TZrCore *>(object)) {
-        if (core->Active())
-            core->setActive(false);
-    } else if (auto *query = qobject_cast<TZrQuery *>(object)) {
-        if (query->Active())
-            query->setActive(false);
-    } else if (auto *connection = qobject_cast<TZMIDASConnection *>(object)) {
-        connection->setConnected(false);
-        connection->setObjectBroker(broker);
-        connection->setUseBroker(true);
-        connection->setComputerName(QString());
-    }
+    if (auto *client = dynamic_cast<BrokerClient *>(component))
+        client->RepointAtBroker(broker);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ QStringList ReadServerList(const QString &programTitle);
 // ApplicationComponent, one level down, in index order): an active TZrCore
 // is closed, an open TZrQuery is closed, a TZMIDASConnection is
 // disconnected and set to connect through the broker (ComputerName
-// cleared). Nothing is reopened. An exception from one of them stops the
+// cleared); each such component knows its rule (BrokerClient), every other
+// is left alone. Nothing is reopened. An exception from one of them stops the
 // visit there and goes to the caller. Returns the broker.
 ObjectBroker *SetUpServerBroker(Component *form, const QString &programTitle);

@@ -1,7 +1,7 @@
 #include "data/ClientDataSet.h"
 
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
+#include "data/ServerTransaction.h"
 #include "resources/Messages.h"
 
 #include <algorithm>
@@ -17,9 +17,9 @@ ClientDataSet::~ClientDataSet()
     dropPending();
 }
 
-void ClientDataSet::setRemoteServer(Connection *connection)
+void ClientDataSet::setRemoteServer(ProviderServer *server)
 {
-    m_remoteServer = connection;
+    m_remoteServer = server;
 }
 
 void ClientDataSet::setProvider(Provider *provider)
@@ -256,18 +256,6 @@ QVariant ClientDataSet::InternalOldValue(int index, int column) const
     return m_rows.value(row, column);
 }
 
-bool ClientDataSet::UpdateStatus(UpdateKind &kind) const
-{
-    const int index = currentIndex();
-    if (!Active() || index < 0 || State() == dsInsert)
-        return false;
-    auto it = m_log.constFind(viewRow(index));
-    if (it == m_log.constEnd())
-        return false;
-    kind = it->kind;
-    return true;
-}
-
 void ClientDataSet::FilterChanged()
 {
     rebuildView(currentRow());
@@ -440,7 +428,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     return result.errorCount;
 }
 
-void ClientDataSet::watchTransaction(ServerDatabase *database)
+void ClientDataSet::watchTransaction(ServerTransaction *database)
 {
     if (m_pendingDatabase == database)
         return;
@@ -449,7 +437,7 @@ void ClientDataSet::watchTransaction(ServerDatabase *database)
         disconnect(m_pendingGone);
     }
     m_pendingDatabase = database;
-    m_pendingEnded = connect(database, &ServerDatabase::transactionEnded, this, &ClientDataSet::transactionEnded);
+    m_pendingEnded = connect(database, &ServerTransaction::transactionEnded, this, &ClientDataSet::transactionEnded);
     m_pendingGone = connect(database, &QObject::destroyed, this, [this] { transactionEnded(false); });
 }
 

@@ -26,10 +26,10 @@
 // apply and data request. GUI thread only.
 #pragma once
 
-#include "data/Connection.h"
 #include "data/DataSet.h"
 #include "data/Params.h"
 #include "data/Provider.h"
+#include "data/ProviderServer.h"
 #include "data/RowStore.h"
 
 #include <QHash>
@@ -39,7 +39,7 @@
 #include <memory>
 #include <vector>
 
-class ServerDatabase;
+class ServerTransaction;
 
 class ClientDataSet : public DataSet {
     Q_OBJECT
@@ -54,18 +54,15 @@ public:
     explicit ClientDataSet(Component *owner = nullptr);
     ~ClientDataSet() override;
 
-    // The connection whose provider serves this dataset (free-notified).
-    Connection *RemoteServer() const { return m_remoteServer; }
-    void setRemoteServer(Connection *connection);
+    // The remote server whose provider serves this dataset (free-notified).
+    ProviderServer *RemoteServer() const { return m_remoteServer; }
+    void setRemoteServer(ProviderServer *server);
     const QString &ProviderName() const { return m_providerName; }
     void setProviderName(const QString &name) { m_providerName = name; }
     // A provider given directly; it takes precedence over RemoteServer and
     // ProviderName. The caller keeps it alive while the dataset uses it (a
     // provider that is a QObject is let go of when it is destroyed).
-    Provider *provider() const { return m_provider; }
     void setProvider(Provider *provider);
-    // The provider to use now; EDatabaseError when there is none.
-    Provider *AppProvider();
 
     // The statement for the cursor; empty (the default): the one the last
     // data request named.
@@ -92,8 +89,6 @@ public:
 
     // Records in the change log (those waiting for a transaction included).
     int ChangeCount() const { return int(m_log.size() + m_pending.size()); }
-    // The kind of change the current record carries, when it carries one.
-    bool UpdateStatus(UpdateKind &kind) const;
     // Sends the log; returns the number of records the provider refused.
     // maxErrors -1: no limit; otherwise the apply keeps nothing once more
     // than maxErrors were refused.
@@ -126,6 +121,9 @@ protected:
     void FilterChanged() override;
 
 private:
+    // The provider to use now; EDatabaseError when there is none.
+    Provider *AppProvider();
+
     enum RowState : quint8 { rsLive, rsDeleted, rsGone };
     struct LogEntry {
         UpdateKind kind = ukModify;
@@ -167,11 +165,11 @@ private:
     void revert(qint32 row, const LogEntry &entry);
     void rebuildView(qint32 keepRow);
     qint32 currentRow() const;
-    void watchTransaction(ServerDatabase *database);
+    void watchTransaction(ServerTransaction *transaction);
     void transactionEnded(bool committed);
     void dropPending();
 
-    QPointer<Connection> m_remoteServer;
+    QPointer<ProviderServer> m_remoteServer;
     QString m_providerName;
     Provider *m_provider = nullptr;
     QPointer<QObject> m_providerObject;  // set when the provider is a QObject
@@ -192,7 +190,7 @@ private:
     QHash<qint32, LogEntry> m_log;
     qint64 m_nextSeq = 0;
     std::vector<Pending> m_pending;
-    QPointer<ServerDatabase> m_pendingDatabase;
+    QPointer<ServerTransaction> m_pendingDatabase;
     QMetaObject::Connection m_pendingEnded;
     QMetaObject::Connection m_pendingGone;
 };

@@ -644,34 +644,12 @@ QVariant DataSet::InternalOldValue(int index, int column) const
 
 void DataSet::DataEvent(::DataEvent event, Field *field)
 {
-    if (m_disableCount > 0) {
-        switch (event) {
-        case deUpdateState:      // Active and Editing stay true to the state
-        case deCheckBrowseMode:  // what is being typed is still wanted
-        case deUpdateRecord:
-        case deFocusControl:
-            break;
-        default:
-            m_eventsHeld = true;
-            return;
-        }
-    }
     if (m_dataSources.isEmpty())
         return;  // a dataset read by code alone: nothing to copy or tell
     const QList<DataSource *> sources = m_dataSources;
     for (DataSource *source : sources)
         if (m_dataSources.contains(source))
             source->DataEvent(event, field);
-}
-
-void DataSet::EnableControls()
-{
-    if (m_disableCount == 0)
-        return;
-    if (--m_disableCount == 0 && m_eventsHeld) {
-        m_eventsHeld = false;
-        DataEvent(deDataSetChange);
-    }
 }
 
 void DataSet::addDataSource(DataSource *source)

@@ -1,3 +1,8 @@
+// src/data, the data layer (QtCore only): datasets and fields, data source
+// and link, the client dataset with its change log, the provider interface
+// and the object broker's server list. What speaks SQL is in data/sql; the
+// data-aware controls are in data/widgets.
+//
 // The dataset: records seen through a cursor, with the states inactive,
 // browse, edit and insert, the begin- and end-of-data flags, the cursor
 // moves, editing (Edit, Insert, Append, Post, Cancel, Delete), its Fields
@@ -104,12 +109,6 @@ public:
     void setFiltered(bool on);
     // Assigns OnFilterRecord and refreshes the records when filtering.
     void setOnFilterRecord(const FilterEvent &handler);
-
-    // Holds data events back from the data sources (nested); the last
-    // EnableControls tells them that the data changed.
-    void DisableControls() { ++m_disableCount; }
-    void EnableControls();
-    bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // Tells every data source (and so every data link), in the order they
     // were attached. dePropertyChange: a setting such as the SQL changed.
@@ -218,8 +217,6 @@ private:
     bool m_filtered = false;
     bool m_streamedActive = false;
     int m_recIndex = -1;
-    int m_disableCount = 0;
-    bool m_eventsHeld = false;
     QVariantList m_editBuffer;
     QVariantList m_calcValues;
     const QVariant *m_filterValues = nullptr;

@@ -1,6 +1,7 @@
 #include "data/ObjectBroker.h"
 
 #include "data/DataErrors.h"
+#include "resources/Messages.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -19,7 +20,7 @@ struct HostPort {
 HostPort split(const QString &computerName)
 {
     const QString text = computerName.trimmed();
-    auto bad = [&] { return EDatabaseError(QStringLiteral("伺服器位址格式錯誤：「%1」").arg(computerName)); };
+    auto bad = [&] { return EDatabaseError(msg(Msg::BadServerAddress).arg(computerName)); };
     HostPort hp;
     QString portText;
     if (text.startsWith(QLatin1Char('['))) {
@@ -68,7 +69,7 @@ int BrokerServer::port() const
     if (given > 0)
         return given;
     if (Port < 1 || Port > 65535)
-        throw EDatabaseError(QStringLiteral("伺服器「%1」的連接埠 %2 不正確").arg(ComputerName).arg(Port));
+        throw EDatabaseError(msg(Msg::BadServerPort).arg(ComputerName).arg(Port));
     return Port;
 }
 
@@ -160,7 +161,7 @@ void ObjectBroker::connectThrough(const std::function<void(const BrokerServer &s
             throw;
         } catch (const Exception &e) {
             tried.append(entry.address());
-            reasons.append(entry.address() + QStringLiteral("：") + e.message());
+            reasons.append(entry.address() + msg(Msg::ReasonSeparator) + e.message());
             if (i < m_servers.size())
                 setConnectStatus(m_servers[i], false);
             else
@@ -169,7 +170,7 @@ void ObjectBroker::connectThrough(const std::function<void(const BrokerServer &s
     }
     clearFailed();
     if (tried.isEmpty())
-        throw EDatabaseError(QStringLiteral("無法連線到任何伺服器：伺服器清單中沒有啟用的伺服器"));
-    throw EDatabaseError(QStringLiteral("無法連線到任何伺服器：") + tried.join(QStringLiteral("、"))
-                         + QLatin1Char('\n') + reasons.join(QLatin1Char('\n')));
+        throw EDatabaseError(msg(Msg::NoServerEnabled));
+    throw EDatabaseError(
+        msg(Msg::NoServerReached).arg(tried.join(msg(Msg::ListSeparator)), reasons.join(QLatin1Char('\n'))));
 }

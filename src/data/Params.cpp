@@ -11,24 +11,6 @@ void Param::setValue(const QVariant &value)
     m_value = value;
 }
 
-void Param::setAsString(const QString &text)
-{
-    m_dataType = ftString;
-    m_value = text;
-}
-
-void Param::setAsInteger(int value)
-{
-    m_dataType = ftInteger;
-    m_value = value;
-}
-
-void Param::setAsFloat(double value)
-{
-    m_dataType = ftFloat;
-    m_value = value;
-}
-
 void Param::assign(const Param &other)
 {
     m_name = other.m_name;
@@ -63,15 +45,6 @@ Param &Params::CreateParam(FieldType dataType, const QString &name, ParamType pa
 {
     m_items.push_back(std::make_unique<Param>(name, dataType, paramType));
     return *m_items.back();
-}
-
-void Params::RemoveParam(const QString &name)
-{
-    for (auto it = m_items.begin(); it != m_items.end(); ++it)
-        if ((*it)->name().compare(name, Qt::CaseInsensitive) == 0) {
-            m_items.erase(it);
-            return;
-        }
 }
 
 void Params::assign(const Params &other)

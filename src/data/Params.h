@@ -19,23 +19,15 @@ public:
         : m_name(name), m_dataType(dataType), m_paramType(paramType) {}
 
     const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
     FieldType dataType() const { return m_dataType; }
     void setDataType(FieldType type) { m_dataType = type; }
     ParamType paramType() const { return m_paramType; }
-    void setParamType(ParamType type) { m_paramType = type; }
 
     // The value; a parameter of unknown data type takes the type of the
     // first value it is given.
     const QVariant &value() const { return m_value; }
     void setValue(const QVariant &value);
     bool isNull() const { return m_value.isNull(); }
-    void clear() { m_value = QVariant(); }
-
-    QString asString() const { return m_value.toString(); }
-    void setAsString(const QString &text);
-    void setAsInteger(int value);
-    void setAsFloat(double value);
 
     // Name, types and value of another parameter.
     void assign(const Param &other);
@@ -54,14 +46,12 @@ public:
     Params &operator=(const Params &other) { assign(other); return *this; }
 
     int count() const { return int(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
     Param &operator[](int index) const;                 // EListError when out of range
     Param *FindParam(const QString &name) const;        // case-insensitive; nullptr when none
     Param &ParamByName(const QString &name) const;      // EDatabaseError when none
     // Appends a parameter (also one whose name is already taken, as the
     // platform does; FindParam then finds the first).
     Param &CreateParam(FieldType dataType, const QString &name, ParamType paramType);
-    void RemoveParam(const QString &name);
     void Clear() { m_items.clear(); }
 
     // Replaces the list by copies of `other`'s parameters.

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <memory>
 
-class ServerDatabase;
+class ServerTransaction;
 
 // The message elements of the data request that names the statement.
 inline constexpr int DataRequestSqlText = 4096;
@@ -91,7 +91,7 @@ struct ApplyResult {
     bool rolledBack = false;
     // Not null: the accepted changes are part of this database's open
     // transaction and count only once it commits (transactionEnded).
-    ServerDatabase *pendingTransaction = nullptr;
+    ServerTransaction *pendingTransaction = nullptr;
 };
 
 // An open result, read forward only. Destroying it releases the result on

@@ -1,6 +1,5 @@
 #include "datacore/Zt3HRCore.h"
 
-#include "datacore/Zt3RemoteServer.h"
 #include "platform/Dialogs.h"
 #include "resources/Messages.h"
 
@@ -53,7 +52,7 @@ void TZrCore::setDataSet(TZrQuery *query)
     dataSource()->setDataSet(next);
 }
 
-void TZrCore::setRemoteServer(Connection *server)
+void TZrCore::setRemoteServer(ProviderServer *server)
 {
     if (server == m_remoteServer.object)
         return;
@@ -108,11 +107,14 @@ void TZrCore::installReconcileHandler(TZrQuery *query)
 
 IDataBase *TZrCore::GetDataBase() const
 {
-    if (auto *connection = qobject_cast<TZMIDASConnection *>(m_remoteServer.object))
-        return connection->GetDataBase();
-    if (auto *server = qobject_cast<TZRemoteServer *>(m_remoteServer.object))
-        return server->GetDataBase();
-    return nullptr;
+    return m_remoteServer.object ? m_remoteServer.object->GetDataBase() : nullptr;
+}
+
+void TZrCore::RepointAtBroker(ObjectBroker *broker)
+{
+    Q_UNUSED(broker);  // the core connects through its remote server
+    if (Active())
+        setActive(false);
 }
 
 void TZrCore::HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
@@ -162,11 +164,9 @@ void TZrCore::StartTransaction()
     // lost by the start itself, is replaced, and the save goes to a server
     // that answers. A connection that a failed reconnect left closed
     // connects again, so that the save has its transaction.
-    auto *connection = qobject_cast<Connection *>(m_remoteServer.object);
-    if (connection && !connection->Connected())
-        connection->Open();
-    else if (connection)
-        connection->restoreLink();
+    ProviderServer *connection = m_remoteServer.object;
+    if (connection)
+        connection->prepareNewWork();
     IDataBase *db = GetDataBase();
     if (!db || db->InTransaction())
         return;

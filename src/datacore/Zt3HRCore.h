@@ -16,9 +16,10 @@
 
 #include "datacore/Zt3Core.h"
 #include "datacore/Zt3HrQuery.h"
-#include "data/Connection.h"
+#include "data/BrokerClient.h"
 #include "data/DataErrors.h"
 #include "data/IDataBase.h"
+#include "data/ProviderServer.h"
 
 #include <QList>
 
@@ -47,10 +48,10 @@ private:
     QList<TRefusal> m_refusals;
 };
 
-class TZrCore : public TZCustomCore {
+class TZrCore : public TZCustomCore, public BrokerClient {
     Q_OBJECT
     Q_PROPERTY(TZrQuery *DataSet READ dataSet WRITE setDataSet)
-    Q_PROPERTY(Connection *RemoteServer READ RemoteServer WRITE setRemoteServer)
+    Q_PROPERTY(ProviderServer *RemoteServer READ RemoteServer WRITE setRemoteServer)
     Q_PROPERTY(int PacketRecords READ PacketRecords WRITE setPacketRecords)
     Q_PROPERTY(QString ProviderName READ ProviderName WRITE setProviderName)
     Q_PROPERTY(QStringList SQL READ sqlLines WRITE setSQL)
@@ -76,8 +77,8 @@ public:
 
     // The connection to the application server (free-notified), and the
     // provider name and packet size; each change goes to the current query.
-    Connection *RemoteServer() const { return m_remoteServer.object; }
-    void setRemoteServer(Connection *server);
+    ProviderServer *RemoteServer() const { return m_remoteServer.object; }
+    void setRemoteServer(ProviderServer *server);
     const QString &ProviderName() const { return m_providerName; }
     void setProviderName(const QString &name);
     int PacketRecords() const { return m_packetRecords; }
@@ -95,8 +96,12 @@ public:
     bool UpdatesApplied() const { return m_updatesApplied; }
 
     // The server's transaction interface: a TZMIDASConnection's, else a
-    // TZRemoteServer's; none for any other connection, or when not offered.
+    // TZRemoteServer's; none for any other connection, or when not offered
+    // (ProviderServer::GetDataBase, which only those two override).
     IDataBase *GetDataBase() const;
+
+    // The server set-up: an active core closes (its dataset closes).
+    void RepointAtBroker(ObjectBroker *broker) override;
 
     // One error box per refused record (code 1: changed by another user,
     // 9729 / 9996: duplicate key on insert / update, else the server's
@@ -139,7 +144,7 @@ private:
 
     Ref<TZrQuery> m_internal;  // owned
     Ref<TZrQuery> m_query;
-    Ref<Connection> m_remoteServer;
+    Ref<ProviderServer> m_remoteServer;
     QString m_providerName;
     int m_packetRecords = 5;
     bool m_updatesApplied = false;

@@ -52,6 +52,13 @@ TZrQuery::~TZrQuery()
     m_sql = nullptr;
 }
 
+void TZrQuery::RepointAtBroker(ObjectBroker *broker)
+{
+    Q_UNUSED(broker);  // the query connects through its remote server
+    if (Active())
+        setActive(false);
+}
+
 TZrCore *TZrQuery::OwnerCore() const
 {
     return m_ownerCore;

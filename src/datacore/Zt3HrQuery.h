@@ -29,6 +29,7 @@
 
 #include "datacore/Zt3USER.h"
 #include "platform/StringList.h"
+#include "data/BrokerClient.h"
 #include "data/ClientDataSet.h"
 
 #include <QList>
@@ -37,7 +38,7 @@
 
 class TZrCore;
 
-class TZrQuery : public ClientDataSet {
+class TZrQuery : public ClientDataSet, public BrokerClient {
     Q_OBJECT
     Q_PROPERTY(QStringList SQL READ sqlLines WRITE setSQL)
     Q_PROPERTY(TZrQuery *Master READ Master WRITE setMaster)
@@ -49,6 +50,9 @@ class TZrQuery : public ClientDataSet {
 public:
     explicit TZrQuery(Component *owner = nullptr);
     ~TZrQuery() override;
+
+    // The server set-up: an open query closes.
+    void RepointAtBroker(ObjectBroker *broker) override;
 
     // The SQL text. Any change closes the query and, at run time, parses
     // the text into a fresh parameter list (all without value); in design

@@ -1,7 +1,7 @@
 #include "register/DatabaseTarget.h"
 
 #include "baseform/ServerBroker.h"
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 #include "resources/Messages.h"
 
 #include <QDir>

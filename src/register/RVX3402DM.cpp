@@ -4,7 +4,7 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/Provider.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterUsers.h"

@@ -38,7 +38,7 @@
 #pragma once
 
 #include "datacore/Zt3HRCore.h"
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 #include "datacore/Zt3USER.h"
 #include "platform/Component.h"
 #include "register/DatabaseTarget.h"

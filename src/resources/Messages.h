@@ -103,6 +103,29 @@ enum class Msg {
     StatementFailed,      // the database's message
     ChangedByOther,       // no row matched the one read
     TransactionFailed,    // the database's message
+    // The data layer's object broker, connections and server databases.
+    BadServerAddress,     // the computer name as given
+    BadServerPort,        // computer name, port
+    NoServerEnabled,
+    NoServerReached,      // the servers tried, then each one's reason
+    ReasonSeparator,      // between what failed and why
+    ListSeparator,        // between the items of a list in a text
+    ProviderNameEmpty,
+    ProviderExists,       // provider name
+    NoProviderName,
+    ServerLinkLost,       // server address
+    UnknownProvider,      // provider name, the providers served
+    NoneAvailable,        // in place of an empty list
+    UnknownDriver,        // driver name
+    NoDatabaseFile,
+    NoBroker,
+    CannotOpenDatabaseFile, // file, the database's message
+    CannotReachServer,    // host, port, database name, the database's message
+    TransactionOpen,
+    CannotStartTransaction, // the database's message
+    NoTransaction,
+    CannotCommit,         // the database's message
+    CannotRollback,       // the database's message
     // The data core: the client query's rights refusals and the boxes about
     // records the server refused, by the refusal's code.
     NoAddRight,

@@ -9,12 +9,12 @@
 #include "baseform/ServerBroker.h"
 #include "datacore/Zt3HRCore.h"
 #include "datacore/Zt3HrQuery.h"
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
 #include "data/DataErrors.h"
 #include "data/Field.h"
 #include "data/ObjectBroker.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QFile>
 #include <QSqlError>

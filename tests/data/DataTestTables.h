@@ -4,7 +4,7 @@
 #pragma once
 
 #include "TestDatabases.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,10 +4,10 @@
 // connects run on PostgreSQL only (SQLite is embedded and has none).
 #include "TestDatabases.h"
 
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 #include "data/DataErrors.h"
 #include "data/ObjectBroker.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -4,14 +4,14 @@
 // on PostgreSQL.
 #include "TestDatabases.h"
 
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 #include "data/DataErrors.h"
 #include "data/IDataBase.h"
 #include "data/Provider.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -7,8 +7,8 @@
 #include "platform/Exceptions.h"
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
 
 #include <QPointer>
 #include <QTest>

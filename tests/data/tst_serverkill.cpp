@@ -10,14 +10,14 @@
 #include "OwnPgServers.h"
 #include "TestDatabases.h"
 
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 #include "data/ClientDataSet.h"
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 #include "data/DataErrors.h"
 #include "data/Field.h"
 #include "data/IDataBase.h"
 #include "data/ObjectBroker.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>

@@ -6,9 +6,9 @@
 
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
-#include "data/SqlValues.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
+#include "data/sql/SqlValues.h"
 
 #include <QTest>
 

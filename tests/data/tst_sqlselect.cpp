@@ -1,8 +1,8 @@
 // What the SQL provider reads from a statement before it opens a cursor:
 // a query or not, and whether its rows are the rows of one table. Also the
 // 16-bit codes of PostgreSQL's SQLSTATEs.
-#include "data/SqlErrors.h"
-#include "data/SqlSelect.h"
+#include "data/sql/SqlErrors.h"
+#include "data/sql/SqlSelect.h"
 
 #include <QTest>
 

@@ -7,11 +7,11 @@
 #include "TestDatabases.h"
 
 #include "datacore/Zt3Core.h"
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 #include "data/ClientDataSet.h"
 #include "data/DataErrors.h"
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QMetaProperty>
 #include <QPointer>

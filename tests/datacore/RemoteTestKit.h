@@ -10,7 +10,7 @@
 #include "datacore/Zt3HRCore.h"
 #include "datacore/Zt3HrQuery.h"
 #include "platform/Dialogs.h"
-#include "data/SqlProvider.h"
+#include "data/sql/SqlProvider.h"
 
 #include <QTest>
 

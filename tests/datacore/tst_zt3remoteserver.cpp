@@ -4,13 +4,13 @@
 // server through the object broker), and its absence is no error.
 #include "TestDatabases.h"
 
-#include "datacore/Zt3RemoteServer.h"
-#include "data/AppServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
+#include "data/sql/AppServer.h"
 #include "data/ClientDataSet.h"
 #include "data/DataErrors.h"
 #include "data/Field.h"
 #include "data/ObjectBroker.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -7,7 +7,7 @@
 #include "RemoteTestKit.h"
 
 #include "platform/BusyCursor.h"
-#include "data/SqlProvider.h"
+#include "data/sql/SqlProvider.h"
 #include "resources/Messages.h"
 
 #include <QTest>

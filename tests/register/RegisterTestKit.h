@@ -7,7 +7,7 @@
 #include "TestDatabases.h"
 
 #include "platform/Dialogs.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"
 #include "register/RegisterFile.h"

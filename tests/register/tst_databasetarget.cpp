@@ -4,7 +4,7 @@
 // refused in the user's words.
 #include "register/DatabaseTarget.h"
 
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 
 #include <QDir>
 #include <QStandardPaths>

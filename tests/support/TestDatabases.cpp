@@ -1,8 +1,8 @@
 #include "TestDatabases.h"
 
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 #include "data/DataErrors.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>

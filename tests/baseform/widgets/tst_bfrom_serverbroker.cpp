@@ -3,7 +3,7 @@
 // forms (its own included) and data modules; a base form created later,
 // when there is a main form, does not; the broker goes with its form.
 #include "baseform/widgets/BFROM.h"
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 #include "platform/ApplicationComponent.h"
 #include "data/ObjectBroker.h"
 

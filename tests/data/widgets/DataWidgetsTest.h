@@ -10,8 +10,8 @@
 #include "data/ClientDataSet.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
 #include "platform/widgets/Application.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "data/SqliteDirect.h"
+#include "data/sql/SqliteDirect.h"
 
 #include "data/RowStore.h"
-#include "data/SqlValues.h"
+#include "data/sql/SqlValues.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,6 +1,6 @@
-#include "datacore/Zt3RemoteServer.h"
+#include "datacore/sql/Zt3RemoteServer.h"
 
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 
 namespace {
 
@@ -50,6 +50,14 @@ TZMIDASConnection::~TZMIDASConnection()
 {
     Destroying();
     closeQuietly(*this);
+}
+
+void TZMIDASConnection::RepointAtBroker(ObjectBroker *broker)
+{
+    setConnected(false);
+    setObjectBroker(broker);
+    setUseBroker(true);
+    setComputerName(QString());
 }
 
 void TZMIDASConnection::DoConnect()

@@ -8,11 +8,13 @@
 // transaction ended. GUI thread only.
 #pragma once
 
+#include "data/ServerTransaction.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
-class ServerDatabase : public QObject {
+class ServerDatabase : public ServerTransaction {
     Q_OBJECT
 public:
     // Takes over the Qt connection `connectionName`, which must already be
@@ -44,10 +46,6 @@ public:
     // The database rolled back the open transaction on its own (SQLite
     // does at some errors): the same, but the connection lives on.
     void transactionLost();
-
-Q_SIGNALS:
-    // The transaction that was open has ended: committed or rolled back.
-    void transactionEnded(bool committed);
 
 private:
     void endTransaction(bool committed);

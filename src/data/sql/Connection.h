@@ -25,8 +25,8 @@
 // destructor no longer reaches the override). GUI thread only.
 #pragma once
 
-#include "platform/Component.h"
 #include "data/ObjectBroker.h"
+#include "data/ProviderServer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,7 @@ class AppServer;
 class Provider;
 class ServerDatabase;
 
-class Connection : public QObject, public Component {
+class Connection : public ProviderServer {
     Q_OBJECT
     Q_PROPERTY(bool Connected READ Connected WRITE setConnected)
     Q_PROPERTY(QString ComputerName READ ComputerName WRITE setComputerName)
@@ -114,17 +114,19 @@ public:
     // server stopped works on another; a link lost inside a transaction
     // raises instead, as a new link would run the rest of that save
     // outside the transaction the lost server rolled back.
-    Provider *provider(const QString &name);
+    Provider *provider(const QString &name) override;
 
     // A statement found the server gone (the Qt driver may then close the
     // link). The connection stays Connected until it is closed or replaced.
-    bool linkLost() const;
+    bool linkLost() const override;
     // Whether the link was lost while a transaction was open on it.
-    bool linkLostInTransaction() const;
+    bool linkLostInTransaction() const override;
     // Replaces a lost link by a new one, whatever was open on it: for the
     // start of new work (a transaction), after which nothing of an earlier
     // save can follow. Nothing when the link is live or not connected.
-    void restoreLink();
+    void restoreLink() override;
+    // Open() when not connected, else restoreLink().
+    void prepareNewWork() override;
 
 Q_SIGNALS:
     void afterConnect();

@@ -1,13 +1,14 @@
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include "data/DataErrors.h"
-#include "data/SqlErrors.h"
+#include "data/sql/SqlErrors.h"
+#include "resources/Messages.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 ServerDatabase::ServerDatabase(const QString &connectionName, QObject *parent)
-    : QObject(parent), m_connectionName(connectionName)
+    : ServerTransaction(parent), m_connectionName(connectionName)
 {
     // SQLite with its rollback journal locks every other connection out of
     // writing while one still reads: a client dataset that has fetched only
@@ -41,13 +42,13 @@ QString ServerDatabase::driverName() const
 void ServerDatabase::startTransaction()
 {
     if (m_inTransaction)
-        throw EDatabaseError(QStringLiteral("交易已在進行中"));
+        throw EDatabaseError(msg(Msg::TransactionOpen));
     QSqlDatabase db = database();
     if (!db.isOpen() || !db.transaction()) {
         const QSqlError error = db.lastError();
         if (sqlerrors::connectionLost(db, error))
             connectionLost();
-        throw EDatabaseError(QStringLiteral("無法開始交易：%1").arg(error.text()));
+        throw EDatabaseError(msg(Msg::CannotStartTransaction).arg(error.text()));
     }
     m_inTransaction = true;
 }
@@ -55,7 +56,7 @@ void ServerDatabase::startTransaction()
 void ServerDatabase::commit()
 {
     if (!m_inTransaction)
-        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+        throw EDatabaseError(msg(Msg::NoTransaction));
     QSqlDatabase db = database();
     if (!db.isOpen() || !db.commit()) {
         const QSqlError error = db.lastError();
@@ -66,7 +67,7 @@ void ServerDatabase::commit()
             db.rollback();
             endTransaction(false);
         }
-        throw EDatabaseError(QStringLiteral("無法確認交易：%1").arg(error.text()));
+        throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
     }
     endTransaction(true);
 }
@@ -74,7 +75,7 @@ void ServerDatabase::commit()
 void ServerDatabase::rollback()
 {
     if (!m_inTransaction)
-        throw EDatabaseError(QStringLiteral("沒有進行中的交易"));
+        throw EDatabaseError(msg(Msg::NoTransaction));
     QSqlDatabase db = database();
     const bool ok = db.isOpen() && db.rollback();
     const QSqlError error = db.lastError();
@@ -86,7 +87,7 @@ void ServerDatabase::rollback()
     }
     endTransaction(false);
     if (!ok)
-        throw EDatabaseError(QStringLiteral("無法取消交易：%1").arg(error.text()));
+        throw EDatabaseError(msg(Msg::CannotRollback).arg(error.text()));
 }
 
 void ServerDatabase::connectionLost()

@@ -1,3 +1,7 @@
+// src/data/sql, the data layer's SQL side (QtSql): the connection and its
+// server object and database, and this provider with the helpers it is made
+// of. A program without a data connection does not link it.
+//
 // The provider over the application server's Qt SQL database (SQLite or
 // PostgreSQL). The statement runs forward-only with its parameters bound by
 // name. Changes go to the one table of the select: an insert, or an update
@@ -14,6 +18,11 @@
 // is a statement at which SQLite rolled back the whole transaction (a full
 // disk, an I/O error): the apply stops there and keeps nothing, and a
 // transaction of the caller is over (transactionLost).
+//
+// The provider only ties the parts together: the column types and keys
+// (SqlColumnTypes.h), the cursor that fetches packets (SqlCursor.h), the
+// statement cache (SqlStatementCache.h) and the resolver that writes a
+// delta (SqlResolver.h).
 #pragma once
 
 #include "data/Provider.h"
@@ -22,6 +31,7 @@
 #include <QPointer>
 
 class ServerDatabase;
+class SqlStatementCache;
 
 class SqlProvider : public QObject, public Provider {
     Q_OBJECT
@@ -39,9 +49,7 @@ public:
     ApplyResult ApplyUpdates(const Delta &delta, int maxErrors) override;
 
 private:
-    struct Statements;
-
     QPointer<ServerDatabase> m_database;
     QString m_commandText;
-    std::unique_ptr<Statements> m_statements;  // the resolver's, kept across applies
+    std::unique_ptr<SqlStatementCache> m_statements;  // the resolver's, kept across applies
 };

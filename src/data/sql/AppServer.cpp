@@ -1,7 +1,7 @@
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 
 #include "data/IDataBase.h"
-#include "data/ServerDatabase.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QStringList>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "data/SqlErrors.h"
+#include "data/sql/SqlErrors.h"
 
 #include "data/DataErrors.h"
 #include "data/Provider.h"
-#include "data/ServerDatabase.h"
-#include "data/SqliteDirect.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqliteDirect.h"
 #include "resources/Messages.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "data/SqlSelect.h"
+#include "data/sql/SqlSelect.h"
 
 #include "resources/Messages.h"
 

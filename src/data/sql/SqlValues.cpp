@@ -1,4 +1,4 @@
-#include "data/SqlValues.h"
+#include "data/sql/SqlValues.h"
 
 #include "platform/Exceptions.h"
 #include "data/Field.h"

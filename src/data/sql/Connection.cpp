@@ -1,9 +1,10 @@
-#include "data/Connection.h"
+#include "data/sql/Connection.h"
 
-#include "data/AppServer.h"
+#include "data/sql/AppServer.h"
 #include "data/DataErrors.h"
-#include "data/ServerDatabase.h"
-#include "data/SqlProvider.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlProvider.h"
+#include "resources/Messages.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,7 +24,7 @@ QString newConnectionName()
 
 } // namespace
 
-Connection::Connection(Component *owner) : QObject(nullptr), Component(this, owner) {}
+Connection::Connection(Component *owner) : ProviderServer(owner) {}
 
 Connection::~Connection()
 {
@@ -100,10 +101,10 @@ void Connection::addProvider(const QString &name,
                              std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory)
 {
     if (name.isEmpty())
-        throw EDatabaseError(QStringLiteral("資料提供者名稱不可空白"));
+        throw EDatabaseError(msg(Msg::ProviderNameEmpty));
     for (const ProviderEntry &entry : std::as_const(m_providers))
         if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-            throw EDatabaseError(QStringLiteral("資料提供者「%1」已存在").arg(name));
+            throw EDatabaseError(msg(Msg::ProviderExists).arg(name));
     m_providers.append({name, std::move(factory)});
     if (m_server)  // connected: served from now on
         m_server->addProvider(name, m_providers.last().factory);
@@ -125,16 +126,16 @@ ServerDatabase *Connection::database() const
 Provider *Connection::provider(const QString &name)
 {
     if (name.isEmpty())
-        throw EDatabaseError(QStringLiteral("未指定資料提供者名稱"));
+        throw EDatabaseError(msg(Msg::NoProviderName));
     Open();
     if (linkLostInTransaction())
-        throw EDatabaseError(QStringLiteral("與應用伺服器 %1 的連線已中斷，請重新連線").arg(m_connectedTo));
+        throw EDatabaseError(msg(Msg::ServerLinkLost).arg(m_connectedTo));
     restoreLink();
     if (Provider *p = m_server->findProvider(name))
         return p;
     const QStringList names = m_server->providerNames();
-    throw EDatabaseError(QStringLiteral("應用伺服器沒有名為「%1」的資料提供者（可用的提供者：%2）")
-                             .arg(name, names.isEmpty() ? QStringLiteral("無") : names.join(QStringLiteral("、"))));
+    throw EDatabaseError(msg(Msg::UnknownProvider)
+                             .arg(name, names.isEmpty() ? msg(Msg::NoneAvailable) : names.join(msg(Msg::ListSeparator))));
 }
 
 bool Connection::linkLost() const
@@ -149,6 +150,14 @@ bool Connection::linkLostInTransaction() const
     return db && db->lostInTransaction();
 }
 
+void Connection::prepareNewWork()
+{
+    if (!Connected())
+        Open();
+    else
+        restoreLink();
+}
+
 void Connection::restoreLink()
 {
     if (!m_connected || !linkLost())
@@ -160,11 +169,11 @@ void Connection::restoreLink()
 void Connection::DoConnect()
 {
     if (!QSqlDatabase::isDriverAvailable(m_driverName))
-        throw EDatabaseError(QStringLiteral("不支援的資料庫驅動程式：「%1」").arg(m_driverName));
+        throw EDatabaseError(msg(Msg::UnknownDriver).arg(m_driverName));
     std::unique_ptr<ServerDatabase> db;
     if (isSqlite(m_driverName)) {
         if (m_databaseName.isEmpty())
-            throw EDatabaseError(QStringLiteral("未指定資料庫檔案"));
+            throw EDatabaseError(msg(Msg::NoDatabaseFile));
         db = openDatabase(QString(), 0);
         m_connectedTo = m_databaseName;
     } else if (m_useBroker) {
@@ -197,7 +206,7 @@ void Connection::DoDisconnect()
 std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
 {
     if (!m_broker)
-        throw EDatabaseError(QStringLiteral("連線設定為經由物件代理，但未指定物件代理"));
+        throw EDatabaseError(msg(Msg::NoBroker));
     std::unique_ptr<ServerDatabase> db;
     m_broker->connectThrough([&](const BrokerServer &server) {
         db = openDatabase(server.host(), server.port());
@@ -237,8 +246,8 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
     }
     QSqlDatabase::removeDatabase(name);
     if (isSqlite(m_driverName))
-        throw EDatabaseError(QStringLiteral("無法開啟資料庫檔案「%1」：%2").arg(m_databaseName, error));
-    throw EDatabaseError(QStringLiteral("無法連線到資料庫伺服器 %1:%2（資料庫「%3」）：%4")
+        throw EDatabaseError(msg(Msg::CannotOpenDatabaseFile).arg(m_databaseName, error));
+    throw EDatabaseError(msg(Msg::CannotReachServer)
                              .arg(host)
                              .arg(port)
                              .arg(m_databaseName, error));

@@ -13,8 +13,9 @@
 // disconnect. GUI thread only.
 #pragma once
 
-#include "data/Connection.h"
+#include "data/BrokerClient.h"
 #include "data/IDataBase.h"
+#include "data/sql/Connection.h"
 
 class TZRemoteServer : public Connection {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     explicit TZRemoteServer(Component *owner = nullptr);
     ~TZRemoteServer() override;
 
-    IDataBase *GetDataBase() const { return m_dataBase; }
+    IDataBase *GetDataBase() const override { return m_dataBase; }
 
 protected:
     void DoConnect() override;
@@ -32,13 +33,17 @@ private:
     IDataBase *m_dataBase = nullptr;
 };
 
-class TZMIDASConnection : public Connection {
+class TZMIDASConnection : public Connection, public BrokerClient {
     Q_OBJECT
 public:
     explicit TZMIDASConnection(Component *owner = nullptr);
     ~TZMIDASConnection() override;
 
-    IDataBase *GetDataBase() const { return m_dataBase; }
+    // The server set-up: disconnects, then connects through `broker` from
+    // now on (UseBroker, ComputerName cleared). Nothing is reconnected.
+    void RepointAtBroker(ObjectBroker *broker) override;
+
+    IDataBase *GetDataBase() const override { return m_dataBase; }
 
 protected:
     void DoConnect() override;
