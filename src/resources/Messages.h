@@ -1,3 +1,6 @@
+// src/resources, the system's own texts and pictures: the message table
+// here, the pictures in widgets/.
+//
 // The system's user texts, in one table: what the boxes, the message line,
 // the captions and the error messages say, and the face the texts are
 // drawn in. Each text is here once (a word shown in several places has
