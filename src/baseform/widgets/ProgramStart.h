@@ -8,12 +8,12 @@
 // closes (ShowProbe.h). GUI thread only.
 #pragma once
 
-#include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QWidget;
 
 // What a program creates at start-up, kept until the event loop has ended
 // and then released last first: each object kept, each step added, in
