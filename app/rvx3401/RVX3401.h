@@ -1,8 +1,8 @@
-// The entry program's start-up (unit RVX3401): the modules' initialisation,
-// the entry form as the main window, a second hidden base form and the
-// hidden operating-instructions dialog, the event loop until the main
-// window closes, then the forms' destruction (end entries, shared block
-// release).
+// The entry program's start-up (unit RVX3401), on the family's start-up
+// (baseform/widgets/ProgramStart.h): the modules' initialisation, the entry
+// form as the main window, a second hidden base form and the hidden
+// operating-instructions dialog, the event loop until the main window
+// closes, then the forms' destruction (end entries, shared block release).
 #pragma once
 
 // Runs the program; returns its exit code. With the environment variable

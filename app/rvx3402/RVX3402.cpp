@@ -1,20 +1,12 @@
 #include "RVX3402.h"
 
-#include "ShowProbe.h"
-
-#include "baseform/Launcher.h"
 #include "baseform/widgets/BFROM.h"
-#include "controls/widgets/Zt3Common.h"
-#include "entry/widgets/WindowFonts.h"
-#include "platform/ApplicationComponent.h"
+#include "baseform/widgets/ProgramStart.h"
 #include "data/ObjectBroker.h"
-#include "platform/widgets/Application.h"
+#include "platform/ApplicationComponent.h"
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"
 #include "register/widgets/RVX3402FM.h"
-
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <memory>
 
@@ -49,40 +41,16 @@ DatabaseTarget databaseTarget(const TRVX3402FM &form)
 
 int RunRegisterProgram(int &argc, char **argv)
 {
-    Application app(argc, argv);
-    // Qt's own texts (the file dialogs) in Traditional Chinese, where the
-    // translations are installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-    launcher::registerMessages();
-    ReadImeSetting();
-    entrywindow::installFontSubstitutions();
-    entrywindow::preferUnhintedText();
-
-    std::unique_ptr<RVX3402DM> dm;
-    std::unique_ptr<TRVX3402FM> form;
-    try {
+    return RunProgram(argc, argv, [](ProgramForms &forms) -> QWidget * {
         // The module first, owned by the application, so that the server
-        // set-up of the first form finds its connection.
-        dm = std::make_unique<RVX3402DM>(ApplicationComponent::instance());
+        // set-up of the first form finds its connection. At the end the form
+        // goes first (its end entry, its shared block), then the module.
+        auto *dm = forms.keep(std::make_unique<RVX3402DM>(ApplicationComponent::instance()));
         dm->setName(QStringLiteral("DM"));
-        form.reset(TfmBase::createForm<TRVX3402FM>(dm.get(), ApplicationComponent::instance()));
+        auto *form = forms.keep(TfmBase::createForm<TRVX3402FM>(dm, ApplicationComponent::instance()));
         dm->OpenDatabase(rvx3402::databaseTarget(*form));
         dm->LoadUser(rvx3402::rightsUser(*form));
         dm->OpenAll();
-    } catch (const std::exception &e) {
-        Application::showException(e);
-        form.reset();
-        return 1;
-    }
-
-    showprobe::installIfAsked(form.get());
-    form->show();
-    const int code = app.exec();
-
-    // The form first (its end entry, its shared block), then the module.
-    form.reset();
-    dm.reset();
-    return code;
+        return form;
+    });
 }

@@ -1,9 +1,10 @@
-// The application register's start-up (unit RVX3402): the modules'
-// initialisation, the data module, the register form as the main window
-// (its creation runs the server set-up, which re-points the module's
-// connection at the broker when QVDACFG.ini lists servers), the database
-// and the user's rights, the event loop until the form closes, then the
-// form's and the module's destruction.
+// The application register's start-up (unit RVX3402), on the family's
+// start-up (baseform/widgets/ProgramStart.h): the modules' initialisation,
+// the data module, the register form as the main window (its creation runs
+// the server set-up, which re-points the module's connection at the broker
+// when QVDACFG.ini lists servers), the database and the user's rights, the
+// event loop until the form closes, then the form's and the module's
+// destruction.
 //
 // The database: the environment variable RVX3402_DB when it is set and not
 // empty (what rvxtool's --db takes: an SQLite file or a postgresql:// URI);

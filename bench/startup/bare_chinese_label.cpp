@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "ShowProbe.h"
+#include "baseform/widgets/ShowProbe.h"
 
 int main(int argc, char **argv)
 {

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "ShowProbe.h"
+#include "baseform/widgets/ShowProbe.h"
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,6 @@
 // Start-up of the entry program: from process start to its main window
 // shown (the program reports "shown" once the window's first paint has been
-// done and flushed, see app/rvx3401/ShowProbe.h), against a bare Qt program
+// done and flushed, see src/baseform/widgets/ShowProbe.h), against a bare Qt program
 // that shows an empty main window and the same with one Chinese label (the
 // floor of a window whose text is Chinese: the font system's start). All
 // run on the offscreen platform; the time to exit is not counted.

@@ -4,6 +4,7 @@
 #include "platform/AppException.h"
 #include "platform/Component.h"
 #include "platform/Cp950.h"
+#include "resources/Messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -141,7 +142,7 @@ void WriteActionLog(const QString &msg)
 
 QString StartEntryText(const QStringList &arguments)
 {
-    QString text = QStringLiteral("動作: 程式執行 (ParamStr: ");
+    QString text = msg(Msg::LogStart);
     for (const QString &arg : arguments)
         text += arg + QLatin1Char(' ');
     return text + QLatin1Char(')');
@@ -149,14 +150,14 @@ QString StartEntryText(const QStringList &arguments)
 
 QString EndEntryText()
 {
-    return QStringLiteral("動作: 程式結束");
+    return msg(Msg::LogEnd);
 }
 
 QString ErrorEntryText(const QObject *sender, const std::exception &e)
 {
     const QString exceptionClass = appexception::classNameOf(e);
     const QString message = appexception::messageOf(e);
-    QString text = QStringLiteral("錯誤: 程式執行錯誤 (SenderClassName: ");
+    QString text = msg(Msg::LogError);
     text += quoted(sender ? QString::fromLatin1(sender->metaObject()->className()) : QString());
     if (sender && isComponent(sender))
         text += QStringLiteral(", SenderName: ") + quoted(sender->objectName());

@@ -1,3 +1,8 @@
+// src/baseform, the process side of the family's base form (QtCore): the
+// launcher contract, the action log, the launcher's shared block and the
+// application-server set-up. The base form window and the family's program
+// start-up are in widgets/.
+//
 // The program's side of the launcher contract: the eight command-line
 // parameters and the launched state, the registered messages "WM_SETMENU"
 // and "WM_SETAP", the launcher commands of WM_SETAP, and the window class

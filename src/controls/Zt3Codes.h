@@ -1,3 +1,7 @@
+// src/controls, the styled controls' GUI-free side: the code table that
+// code boxes fill their lists from. The style sets, the styled controls,
+// their shared helpers and the code box are in widgets/.
+//
 // The in-memory code table: per classification name a list of entries
 // (code, descriptive text, one extra value), created on first request and
 // filled by a derived table's LoadItem hook. Code boxes fill their lists

@@ -1,3 +1,9 @@
+// src/platform, our stand-in for the platform services the system assumes
+// (components, properties by name, string lists, exceptions, code page 950,
+// registered messages, asking the user), QtCore only; the services that
+// need a window system (dialogs, the application object, X11, fonts) are
+// in widgets/.
+//
 // The component layer: ownership in creation order (not Qt's visual
 // parent), removal notification, and the loading / designing / destroying
 // states with a Loaded step once a form definition has been applied.

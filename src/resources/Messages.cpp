@@ -34,6 +34,7 @@ constexpr std::array entries{
     Entry{Msg::RowOutOfRange, "表格列超出範圍 (%1)"},
 
     Entry{Msg::UnknownCode, "代碼不存在，請重新輸入！"},
+    Entry{Msg::DefaultImeName, "注音"},
 
     Entry{Msg::Caption, "%1 %2      作業人員：%3"},
     Entry{Msg::CloseUnsaved, "資料尚未儲存,確定結束？"},
@@ -48,6 +49,10 @@ constexpr std::array entries{
     Entry{Msg::EnterChanges, "請輸入修改的資料"},
     Entry{Msg::ModeBrowse, "瀏覽"},
     Entry{Msg::ModeModify, "修改"},
+
+    Entry{Msg::LogStart, "動作: 程式執行 (ParamStr: "},
+    Entry{Msg::LogEnd, "動作: 程式結束"},
+    Entry{Msg::LogError, "錯誤: 程式執行錯誤 (SenderClassName: "},
 
     Entry{Msg::ConfirmDelete, "你確定要刪除資料?"},
     Entry{Msg::ConfirmCancel, "資料尚未存檔,是否確定取消?"},

@@ -1,3 +1,6 @@
+// src/resources, the system's own texts and pictures: the message table
+// here, the pictures in widgets/.
+//
 // The system's user texts, in one table: what the boxes, the message line,
 // the captions and the error messages say, and the face the texts are
 // drawn in. Each text is here once (a word shown in several places has
@@ -34,6 +37,8 @@ enum class Msg {
     RowOutOfRange,        // row
     // The code box.
     UnknownCode,
+    // The default input method's name, when the site sets none.
+    DefaultImeName,       // 注音
     // The base form: caption, close question, status texts, data modes.
     Caption,              // program id, program name, operator
     CloseUnsaved,
@@ -48,6 +53,10 @@ enum class Msg {
     EnterChanges,
     ModeBrowse,           // the data modes; adding and querying are Add and Query
     ModeModify,
+    // The action log's entries, read by the family's launcher: never change them.
+    LogStart,             // the start entry, before the parameters
+    LogEnd,               // the end entry
+    LogError,             // the error entry, before the sender's class name
     // The navigator: its questions and its captions (Add, Query and Cancel
     // are three of them).
     ConfirmDelete,

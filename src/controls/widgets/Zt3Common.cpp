@@ -3,6 +3,7 @@
 #include "platform/Cp950.h"
 #include "platform/Exceptions.h"
 #include "platform/Properties.h"
+#include "resources/Messages.h"
 
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -11,12 +12,10 @@
 
 namespace {
 
-const QString kDefaultImeName = QStringLiteral("注音");
-
 struct ImeSetting {
     bool read = false;
     TImeMode mode = imChinese;
-    QString name = kDefaultImeName;
+    QString name = msg(Msg::DefaultImeName);
 };
 
 ImeSetting &imeSetting()
@@ -51,7 +50,7 @@ void ReadImeSetting()
     ImeSetting &setting = imeSetting();
     setting.read = true;
     setting.mode = imChinese;
-    setting.name = kDefaultImeName;
+    setting.name = msg(Msg::DefaultImeName);
     try {
         const QString key = QStringLiteral("IME_NAME");
         QSettings settings(QSettings::SystemScope, QStringLiteral("Zantor"));
@@ -61,7 +60,7 @@ void ReadImeSetting()
         if (stored.isValid() && stored.metaType() != QMetaType::fromType<QString>())
             return;
         if (stored.toString().isEmpty()) {
-            settings.setValue(key, kDefaultImeName);
+            settings.setValue(key, msg(Msg::DefaultImeName));
             settings.sync();
             if (settings.status() != QSettings::NoError)
                 return;  // no right to write: the fallback stands
@@ -70,7 +69,7 @@ void ReadImeSetting()
         if (settings.status() == QSettings::NoError && !name.isEmpty())
             setting.name = name;
     } catch (...) {
-        setting.name = kDefaultImeName;
+        setting.name = msg(Msg::DefaultImeName);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "entry/widgets/Help.h"
 
-#include "entry/widgets/WindowFonts.h"
+#include "platform/widgets/WindowFonts.h"
 #include "resources/Messages.h"
 #include "ui_Help.h"
 
@@ -32,8 +32,8 @@ TAboutBox1::TAboutBox1(QWidget *parent)
     tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
     tip.setColor(QPalette::Text, tip.color(QPalette::ToolTipText));
     Memo1->setPalette(tip);
-    entrywindow::setPixelFont(Memo1, msg(Msg::MingFace), 16);
-    entrywindow::setPixelFont(OKButton, msg(Msg::MingFace), 16);
+    fonts::setPixelFont(Memo1, msg(Msg::MingFace), 16);
+    fonts::setPixelFont(OKButton, msg(Msg::MingFace), 16);
     Memo1->setPlainText(instructionLines().join(QLatin1Char('\n')));
 
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox1::OKButtonClick);

@@ -10,11 +10,11 @@
 #include "entry/widgets/DetailGridWidget.h"
 #include "entry/widgets/Help.h"
 #include "entry/widgets/MaskEditWidget.h"
-#include "entry/widgets/WindowFonts.h"
-#include "entry/widgets/WindowPictures.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/WindowFonts.h"
 #include "resources/Messages.h"
+#include "resources/widgets/WindowPictures.h"
 
 #include <QAction>
 #include <QEvent>
@@ -86,7 +86,7 @@ void TFORM_RPT::setupDerivedUi()
     panProgID->setMinimumWidth(1);
     TrovSplitter1->setSizes({1, 796});
     panDBMode->setFixedWidth(0);
-    entrywindow::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
+    fonts::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
     resize(800, 553);  // client area of the 808 by 580 design
 
     // The form's own definition: its parts go onto NAV and into panMain.
@@ -174,11 +174,11 @@ void TFORM_RPT::setupButtons()
         {SpeedButton13, &TFORM_RPT::SpeedButton13Click, "deleteall"},
     };
     for (const Bound &b : bound) {
-        b.button->setIcon(entrywindow::picture(b.picture));
+        b.button->setIcon(pictures::button(b.picture));
         b.button->setIconSize(QSize(16, 16));
         b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
         if (b.button->parentWidget() == NAV)  // the others have panMain's font
-            entrywindow::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
+            fonts::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
         if (b.handler)
             connect(b.button, &QToolButton::clicked, this,
                     [this, handler = b.handler, button = b.button] { (this->*handler)(button); });

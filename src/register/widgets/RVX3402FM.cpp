@@ -8,8 +8,8 @@
 #include "datacore/Zt3HrQuery.h"
 #include "entry/ApplicationForm.h"
 #include "entry/EntryCommands.h"
-#include "entry/widgets/WindowFonts.h"
-#include "entry/widgets/WindowPictures.h"
+#include "platform/widgets/WindowFonts.h"
+#include "resources/widgets/WindowPictures.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/BusyCursor.h"
 #include "data/widgets/DBEdit.h"
@@ -117,7 +117,7 @@ void TRVX3402FM::setupDerivedUi()
     NAV->setButtonWidth(126);  // room for a glyph beside 首筆Shift+F7
     NAV->setQueryParam(RVX3402DM::QueryOrder());
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    entrywindow::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
+    fonts::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
     resize(800, 553);
 
     // The form's own definition: its parts go onto NAV and into panMain.
@@ -284,10 +284,10 @@ void TRVX3402FM::setupButtons()
         {SpeedButton2, &TRVX3402FM::SpeedButton2Click, "save"},
     };
     for (const Bound &b : bound) {
-        b.button->setIcon(entrywindow::picture(b.picture));
+        b.button->setIcon(pictures::button(b.picture));
         b.button->setIconSize(QSize(16, 16));
         b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
-        entrywindow::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
+        fonts::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
         connect(b.button, &QToolButton::clicked, this,
                 [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
     }

@@ -2,9 +2,9 @@
 // them: the real Qt dialogs the application object shows, on the offscreen
 // platform, with Qt's own texts in Traditional Chinese as the program loads
 // them, closed by the user.
-#include "entry/widgets/WindowFonts.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/WindowFonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,7 +74,7 @@ void tst_EntryDialogs::initTestCase()
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts);
-    entrywindow::installFontSubstitutions();
+    fonts::installFontSubstitutions();
 }
 
 void tst_EntryDialogs::cleanup()

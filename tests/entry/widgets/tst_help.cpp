@@ -1,5 +1,5 @@
 #include "entry/widgets/Help.h"
-#include "entry/widgets/WindowFonts.h"
+#include "platform/widgets/WindowFonts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -31,7 +31,7 @@ private:
 
 void tst_Help::initTestCase()
 {
-    entrywindow::installFontSubstitutions();
+    fonts::installFontSubstitutions();
 }
 
 int tst_Help::showModal(TAboutBox1 &box, const std::function<void()> &whileOpen)
@@ -101,7 +101,7 @@ void tst_Help::helpBoxHasDesignedGeometryAndFont()
 void tst_Help::rendersInMingFace()
 {
     TAboutBox1 box;
-    QCOMPARE(QFontInfo(box.Memo1->font()).family(), QString::fromLatin1(entrywindow::MingFace));
+    QCOMPARE(QFontInfo(box.Memo1->font()).family(), QString::fromLatin1(fonts::MingFace));
     QCOMPARE(QFontInfo(box.Memo1->font()).pixelSize(), 16);
 }
 

@@ -11,10 +11,10 @@
 #include "entry/widgets/Help.h"
 #include "entry/widgets/MaskEditWidget.h"
 #include "entry/widgets/RVX3401FM.h"
-#include "entry/widgets/WindowFonts.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/WindowFonts.h"
 
 #include <QAction>
 #include <QFile>
@@ -131,7 +131,7 @@ private:
 
 void tst_Rvx3401::initTestCase()
 {
-    entrywindow::installFontSubstitutions();
+    fonts::installFontSubstitutions();
 }
 
 void tst_Rvx3401::init()
@@ -247,7 +247,7 @@ void tst_Rvx3401::formPartsSitAtDesignedPlaces()
     // At run time the style None gives the code boxes' edit parts the window colour.
     QCOMPARE(f.kind->Color(), clWindow);
     QCOMPARE(f.return_code->ComboBoxColor(), clSilver);
-    QCOMPARE(QFontInfo(f.appl_name->font()).family(), QString::fromLatin1(entrywindow::MingFace));
+    QCOMPARE(QFontInfo(f.appl_name->font()).family(), QString::fromLatin1(fonts::MingFace));
     QCOMPARE(f.appl_name->font().pixelSize(), 16);
 }
 

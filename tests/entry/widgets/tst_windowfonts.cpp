@@ -5,7 +5,7 @@
 // no second font file.
 #include "baseform/widgets/BFROM.h"
 #include "entry/widgets/RVX3401FM.h"
-#include "entry/widgets/WindowFonts.h"
+#include "platform/widgets/WindowFonts.h"
 
 #include <QFontInfo>
 #include <QTest>
@@ -31,7 +31,7 @@ QStringList notInMing(QWidget *window)
     widgets.prepend(window);
     for (const QWidget *w : std::as_const(widgets)) {
         const QString family = QFontInfo(w->font()).family();
-        if (family != QLatin1String(entrywindow::MingFace))
+        if (family != QLatin1String(fonts::MingFace))
             found.append(QStringLiteral("%1 %2: %3 (asked for %4)")
                              .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), family,
                                   w->font().family()));
@@ -43,8 +43,8 @@ QStringList notInMing(QWidget *window)
 
 void tst_WindowFonts::initTestCase()
 {
-    entrywindow::installFontSubstitutions();
-    entrywindow::installFontSubstitutions();  // a second call adds nothing
+    fonts::installFontSubstitutions();
+    fonts::installFontSubstitutions();  // a second call adds nothing
 }
 
 void tst_WindowFonts::windowsFacesMapToMing_data()
@@ -60,7 +60,7 @@ void tst_WindowFonts::windowsFacesMapToMing()
     QCOMPARE(QFont::substitutes(face).size(), 1);
     QFont font(face);
     font.setPixelSize(16);
-    QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(entrywindow::MingFace));
+    QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(fonts::MingFace));
 }
 
 void tst_WindowFonts::everyWidgetDrawsInMing()

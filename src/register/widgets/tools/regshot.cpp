@@ -3,10 +3,10 @@
 // picture of it (run it on a real X server, e.g. under Xvfb):
 //   regshot OUT.png FILE.RVX...   [width height]  (RVX3402SHOT_SIZE=WxH)
 #include "controls/widgets/Zt3Common.h"
-#include "entry/widgets/WindowFonts.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/ApplicationComponent.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/WindowFonts.h"
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"
 #include "register/widgets/RVX3402FM.h"
@@ -26,8 +26,8 @@ int main(int argc, char **argv)
         return 2;
     }
     ReadImeSetting();
-    entrywindow::installFontSubstitutions();
-    entrywindow::preferUnhintedText();
+    fonts::installFontSubstitutions();
+    fonts::preferUnhintedText();
     QTemporaryDir dir;
     const QString out = QString::fromLocal8Bit(argv[1]);
     QSize size(1024, 640);

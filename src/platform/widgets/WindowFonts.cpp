@@ -1,4 +1,4 @@
-#include "entry/widgets/WindowFonts.h"
+#include "platform/widgets/WindowFonts.h"
 
 #include "resources/Messages.h"
 
@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace entrywindow {
+namespace fonts {
 
 void installFontSubstitutions()
 {
@@ -41,4 +41,4 @@ void setPixelFont(QWidget *widget, const QString &family, int pixels)
     widget->setFont(font);
 }
 
-} // namespace entrywindow
+} // namespace fonts

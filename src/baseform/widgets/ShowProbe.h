@@ -1,11 +1,11 @@
-// The start-up probe shared by rvx3401 and the start-up benchmark's bare
-// programs: with RVX_EXIT_AFTER_SHOW set in the environment, the window
+// The start-up probe shared by the family's programs (ProgramStart) and the
+// start-up benchmark's bare programs: with RVX_EXIT_AFTER_SHOW set in the environment, the window
 // writes "shown" to standard output once its first paint has been done and
 // flushed, then closes. Install it on the main window before showing it.
 // GUI thread only.
 #pragma once
 
-#include "FirstPaint.h"
+#include "baseform/widgets/FirstPaint.h"
 
 #include <QWidget>
 

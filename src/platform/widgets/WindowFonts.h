@@ -1,8 +1,8 @@
-// Fonts of the entry program's windows. The forms name the Windows Ming
+// The fonts of the family's windows. The forms name the Windows Ming
 // faces "細明體" and "新細明體" (MingLiU, PMingLiU) and, for the base form
 // itself, the Windows face "System", which a Linux machine lacks;
 // installFontSubstitutions() maps them all to the installed AR PL UMing
-// face, so Chinese text renders in a Ming face and the program loads that
+// face, so Chinese text renders in a Ming face and a program loads that
 // one font file only. GUI thread only.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace entrywindow {
+namespace fonts {
 
 // The Ming face the Windows names are mapped to.
 inline constexpr const char *MingFace = "AR PL UMing TW";
@@ -30,4 +30,4 @@ void preferUnhintedText();
 // height, as the form definitions give it), keeping the other attributes.
 void setPixelFont(QWidget *widget, const QString &family, int pixels);
 
-} // namespace entrywindow
+} // namespace fonts
