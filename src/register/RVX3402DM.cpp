@@ -6,6 +6,7 @@
 #include "data/Provider.h"
 #include "data/sql/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
+#include "register/DatabaseFiles.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
@@ -539,7 +540,8 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     return key;
 }
 
-QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress)
+QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress,
+                                                         const std::function<void(const RegisterResult &)> &decided)
 {
     prepareRegister();
     QList<RegisterResult> results;
@@ -557,6 +559,8 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
             r.shownInBox = e.shownInBox();
         }
         results.append(r);
+        if (decided)
+            decided(r);
     }
     if (progress)
         progress(int(paths.size()), int(paths.size()), QString());
@@ -654,6 +658,11 @@ void RVX3402DM::ExportCurrent(const QString &path)
     if (m_applications->DataMode() == cmQuery
         || (CurrentKey() <= 0 && m_applications->dataSet()->State() != dsInsert))
         throw ENoSuchApplication(msg(Msg::RegisterNoSuchApplication).arg(QString()));
+    // The writer replaces the file whole: onto the open database it would
+    // leave one data file where the register was.
+    if (m_server->DriverName() == QLatin1String("QSQLITE")
+        && regfiles::isDatabaseFile(path, m_server->DatabaseName()))
+        throw EExportOntoDatabase(msg(Msg::RegisterOntoDatabase).arg(QDir::toNativeSeparators(path)));
     regfile::write(CurrentApplication(), path);
 }
 

@@ -159,6 +159,13 @@ constexpr std::array entries{
     Entry{Msg::RegisterSummary, "資料登錄完成,登錄 %1 件,未登錄 %2 件"},
     Entry{Msg::RegisterRefusedFile, "%1：%2"},
     Entry{Msg::RegisterNothingToWrite, "目前無申請案件資料,無法存入磁碟片!"},
+    Entry{Msg::RegisterOntoDatabase, "「%1」是目前開啟的資料庫檔案,不可存入,請另選檔名!"},
+    Entry{Msg::RegisterNotRegularFile, "「%1」不是一般檔案,無法登錄!"},
+    Entry{Msg::RegisterFileTooLarge, "「%1」大於 %2 位元組,不是申請資料檔,無法登錄!"},
+    Entry{Msg::RegisterFieldTooLong, "%1(%2)欄位資料過長,最多 %3 碼,無法登錄!"},
+    Entry{Msg::RegisterNulCharacter, "%1欄位含有無法儲存的字元 (NUL)!"},
+    Entry{Msg::RegisterMalformedUri, "位址格式不正確,請用 postgresql://主機[:連接埠]/資料庫名稱"},
+    Entry{Msg::RegisterNotSqliteName, "資料庫檔案不存在,新的資料庫檔案名稱須以 .sqlite 或 .db 結尾"},
 
     Entry{Msg::MingFace, "細明體"},
     Entry{Msg::NewMingFace, "新細明體"},

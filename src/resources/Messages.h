@@ -164,6 +164,14 @@ enum class Msg {
     RegisterSummary,            // registered, refused
     RegisterRefusedFile,        // file name, reason
     RegisterNothingToWrite,
+    RegisterOntoDatabase,       // file
+    // What the register refuses to read or to store.
+    RegisterNotRegularFile,     // file
+    RegisterFileTooLarge,       // file, limit in bytes
+    RegisterFieldTooLong,       // caption, field name, most characters
+    RegisterNulCharacter,       // field name or column header
+    RegisterMalformedUri,
+    RegisterNotSqliteName,
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,
