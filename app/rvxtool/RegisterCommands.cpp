@@ -89,7 +89,12 @@ Result registerFiles(const Arguments &a, const Progress &progress, const Output 
         else
             result.out += text;
     };
-    dm->RegisterFiles(a.positional, progress, decided);
+    const qsizetype done = dm->RegisterFiles(a.positional, progress, decided).size();
+    if (done < a.positional.size()) {
+        // Stopped behind another writer: the database is not usable now.
+        result.exitCode = 2;
+        result.err += "rvxtool: " + line(QStringLiteral("not registered: ") + a.positional.mid(done).join(QLatin1Char(' ')));
+    }
     return result;
 }
 

@@ -557,10 +557,13 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
         } catch (const ERegisterRefused &e) {
             r.reason = e.message();
             r.shownInBox = e.shownInBox();
+            r.busy = e.reason() == ERegisterRefused::Reason::Busy;
         }
         results.append(r);
         if (decided)
             decided(r);
+        if (r.busy)
+            break;  // the next files would wait as long again
     }
     if (progress)
         progress(int(paths.size()), int(paths.size()), QString());
@@ -583,6 +586,8 @@ ERegisterRefused refusalOf(const std::exception &e)
         const bool duplicate = first.code == ReconcileDuplicateOnInsert && first.kind == ukInsert;
         return ERegisterRefused(duplicate ? Reason::Duplicate : Reason::Database, first.text, true);
     }
+    if (const auto *busy = dynamic_cast<const EDatabaseBusy *>(&e))
+        return ERegisterRefused(Reason::Busy, busy->message());
     if (const auto *role = dynamic_cast<const EUserRole *>(&e))
         return ERegisterRefused(Reason::NoRight, role->message());
     const auto *own = dynamic_cast<const Exception *>(&e);

@@ -129,6 +129,7 @@ public:
         qint64 key = 0;  // 0: refused
         QString reason;
         bool shownInBox = false;
+        bool busy = false;  // another writer held the database past the wait
     };
     using RegisterProgress = std::function<void(int done, int total, const QString &path)>;
     // RegisterFile for each file in turn, each in its own transaction, a
@@ -137,7 +138,9 @@ public:
     // (i, total, path) before file i and (total, total, "") at the end.
     // Throws only what RegisterFile throws before it reads a file (unsaved
     // changes, no database). `decided` (may be empty) hears each file's
-    // result as soon as it is stored or refused.
+    // result as soon as it is stored or refused. A file refused because
+    // the database stayed busy ends the stack: the files after it are not
+    // tried and have no result.
     QList<RegisterResult> RegisterFiles(const QStringList &paths, const RegisterProgress &progress = {},
                                         const std::function<void(const RegisterResult &)> &decided = {});
 

@@ -23,6 +23,7 @@ public:
         Database,    // the database refused it or failed
         NoRight,     // the user may not add applications
         Unsaved,     // the cores hold unsaved changes
+        Busy,        // another writer held the database past the wait
     };
 
     ERegisterRefused(Reason reason, QString message, bool shownInBox = false)

@@ -120,6 +120,7 @@ constexpr std::array entries{
     Entry{Msg::CannotReachServer, "無法連線到資料庫伺服器 %1:%2（資料庫「%3」）：%4"},
     Entry{Msg::TransactionOpen, "交易已在進行中"},
     Entry{Msg::CannotStartTransaction, "無法開始交易：%1"},
+    Entry{Msg::DatabaseBusy, "資料庫正由其他使用者存檔中,已等候 %1 秒仍無法存檔,請稍後再試!"},
     Entry{Msg::NoTransaction, "沒有進行中的交易"},
     Entry{Msg::CannotCommit, "無法確認交易：%1"},
     Entry{Msg::CannotRollback, "無法取消交易：%1"},

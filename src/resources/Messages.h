@@ -123,6 +123,7 @@ enum class Msg {
     CannotReachServer,    // host, port, database name, the database's message
     TransactionOpen,
     CannotStartTransaction, // the database's message
+    DatabaseBusy,           // seconds waited
     NoTransaction,
     CannotCommit,         // the database's message
     CannotRollback,       // the database's message
