@@ -58,8 +58,15 @@ void refuseBadPort(const QString &text)
         return;
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     const QString port = m.captured(1);
-    if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535)
-        refuse(withoutPassword(text), Msg::RegisterBadPort);
+    if (digits.match(port).hasMatch() && port.toInt() >= 1 && port.toInt() <= 65535)
+        return;
+    // Named as typed (QUrl would drop the port it cannot read), without the password.
+    static const QRegularExpression userPassword(QStringLiteral("^([^:]+://[^:@/?#]*):[^@/?#]*@"));
+    static const QRegularExpression queryPassword(QStringLiteral("[?&]password=[^&#]*"));
+    QString shown = text;
+    shown.replace(userPassword, QStringLiteral("\\1@"));
+    shown.remove(queryPassword);
+    refuse(shown, Msg::RegisterBadPort);
 }
 
 DatabaseTarget parseUri(const QString &text)
