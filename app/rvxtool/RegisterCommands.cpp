@@ -34,6 +34,10 @@ Arguments parse(const QStringList &args)
     Arguments a;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
+        if (arg == QLatin1String("--")) {
+            a.positional += args.mid(i + 1);
+            break;
+        }
         if (arg == QLatin1String("--db")) {
             if (++i >= args.size())
                 throw UsageError{QStringLiteral("--db needs a database")};
@@ -66,20 +70,30 @@ std::unique_ptr<RVX3402DM> open(const QString &db)
     return dm;
 }
 
-Result registerFiles(const Arguments &a,
-                     const std::function<void(int, int, const QString &)> &progress)
+Result registerFiles(const Arguments &a, const Progress &progress, const Output &output)
 {
     if (a.positional.isEmpty())
         throw UsageError{QStringLiteral("register needs at least one FILE")};
     const auto dm = open(a.db);
     Result result;
-    for (const RVX3402DM::RegisterResult &r : dm->RegisterFiles(a.positional, progress)) {
+    const auto decided = [&](const RVX3402DM::RegisterResult &r) {
+        QByteArray text;
         if (r.key > 0) {
-            result.out += line(r.path + QStringLiteral(": registered ") + QString::number(r.key));
+            text = line(r.path + QStringLiteral(": registered ") + QString::number(r.key));
         } else {
-            result.out += line(r.path + QStringLiteral(": ") + r.reason);
+            text = line(r.path + QStringLiteral(": ") + r.reason);
             result.exitCode = 1;
         }
+        if (output)
+            output(text);
+        else
+            result.out += text;
+    };
+    const qsizetype done = dm->RegisterFiles(a.positional, progress, decided).size();
+    if (done < a.positional.size()) {
+        // Stopped behind another writer: the database is not usable now.
+        result.exitCode = 2;
+        result.err += "rvxtool: " + line(QStringLiteral("not registered: ") + a.positional.mid(done).join(QLatin1Char(' ')));
     }
     return result;
 }
@@ -152,13 +166,13 @@ bool isRegisterCommand(const QString &command)
     return commands.contains(command);
 }
 
-Result runRegisterCommand(const QString &command, const QStringList &args,
-                          const std::function<void(int, int, const QString &)> &progress)
+Result runRegisterCommand(const QString &command, const QStringList &args, const Progress &progress,
+                          const Output &output)
 {
     try {
         const Arguments a = parse(args);
         if (command == QLatin1String("register"))
-            return registerFiles(a, progress);
+            return registerFiles(a, progress, output);
         if (command == QLatin1String("export"))
             return exportOne(a);
         if (command == QLatin1String("find"))

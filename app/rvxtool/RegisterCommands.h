@@ -8,7 +8,8 @@
 //   find --db DB FIELD=TEXT...  one KEY per matching application, in key order
 //   init --db DB                creates the register's tables (idempotent)
 //   user --db DB LOGIN [RIGHTS] shows or sets a user's rights
-// Exit 2 for a usage error or a database that cannot be opened. Without
+// Exit 2 for a usage error, a database that cannot be opened or an export
+// onto the open database file. "--" ends the options. Without
 // --db: the embedded default database. A reason that spans lines is put on
 // one (its line breaks become blanks).
 #pragma once
@@ -21,9 +22,10 @@ namespace rvxtool {
 
 // Whether `command` is one of the register's commands.
 bool isRegisterCommand(const QString &command);
-// Runs it; `progress` (may be empty) hears "n/total FILE" while register runs.
-Result runRegisterCommand(const QString &command, const QStringList &args,
-                          const std::function<void(int done, int total, const QString &file)> &progress);
+// Runs it; `progress` (may be empty) hears "n/total FILE" while register
+// runs; `output` (may be empty) takes register's lines as they are decided.
+Result runRegisterCommand(const QString &command, const QStringList &args, const Progress &progress,
+                          const Output &output = {});
 
 extern const char *const kRegisterUsage;
 

@@ -166,13 +166,13 @@ Result check(const QStringList &args)
 
 } // namespace
 
-Result run(const QStringList &args, const Progress &progress)
+Result run(const QStringList &args, const Progress &progress, const Output &output)
 {
     try {
         const QString command = args.value(0);
         const QStringList rest = args.mid(1);
         if (isRegisterCommand(command))
-            return runRegisterCommand(command, rest, progress);
+            return runRegisterCommand(command, rest, progress, output);
         if (command == QLatin1String("dump"))
             return dump(rest);
         if (command == QLatin1String("write"))

@@ -23,7 +23,12 @@ struct Result {
 // Hears how far a long command is: `done` of `total`, the item at hand.
 using Progress = std::function<void(int done, int total, const QString &item)>;
 
-// `args` without the program name.
-Result run(const QStringList &args, const Progress &progress = {});
+// Takes a line of stdout as soon as it is decided (register: one a file),
+// so that a run cut short has printed what it stored.
+using Output = std::function<void(const QByteArray &line)>;
+
+// `args` without the program name. With `output`, the lines that register
+// decides one by one go there instead of into Result::out.
+Result run(const QStringList &args, const Progress &progress = {}, const Output &output = {});
 
 } // namespace rvxtool

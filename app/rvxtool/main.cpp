@@ -23,7 +23,12 @@ int main(int argc, char **argv)
             std::fflush(stderr);
         };
 #endif
-    const rvxtool::Result result = rvxtool::run(app.arguments().mid(1), progress);
+    // Each decided line at once: a run cut short has told what it stored.
+    const rvxtool::Output output = [](const QByteArray &line) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+    };
+    const rvxtool::Result result = rvxtool::run(app.arguments().mid(1), progress, output);
     std::fwrite(result.out.constData(), 1, size_t(result.out.size()), stdout);
     std::fwrite(result.err.constData(), 1, size_t(result.err.size()), stderr);
     return result.exitCode;

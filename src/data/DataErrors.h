@@ -6,3 +6,5 @@
 #include "platform/Exceptions.h"
 
 RVX_DECLARE_EXCEPTION(EDatabaseError, Exception)
+// Another writer held the database past the wait (SQLite's busy timeout).
+RVX_DECLARE_EXCEPTION(EDatabaseBusy, EDatabaseError)

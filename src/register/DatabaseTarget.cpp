@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -45,11 +46,35 @@ QString withoutPassword(const QString &text)
     return url.toString();
 }
 
+// The port as written in the authority, before QUrl (which calls a URI with
+// a bad port invalid and says no more): a port that is no number of 1 to
+// 65535 is named as such.
+void refuseBadPort(const QString &text)
+{
+    static const QRegularExpression authority(
+        QStringLiteral("^[^:]+://(?:[^@/?#]*@)?(?:\\[[^\\]/?#]*\\]|[^:/?#]*)(?::([^/?#]*))?"));
+    const QRegularExpressionMatch m = authority.match(text);
+    if (!m.hasMatch() || !m.hasCaptured(1))
+        return;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString port = m.captured(1);
+    if (digits.match(port).hasMatch() && port.toInt() >= 1 && port.toInt() <= 65535)
+        return;
+    // Named as typed (QUrl would drop the port it cannot read), without the password.
+    static const QRegularExpression userPassword(QStringLiteral("^([^:]+://[^:@/?#]*):[^@/?#]*@"));
+    static const QRegularExpression queryPassword(QStringLiteral("[?&]password=[^&#]*"));
+    QString shown = text;
+    shown.replace(userPassword, QStringLiteral("\\1@"));
+    shown.remove(queryPassword);
+    refuse(shown, Msg::RegisterBadPort);
+}
+
 DatabaseTarget parseUri(const QString &text)
 {
+    refuseBadPort(text);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        refuse(withoutPassword(text), Msg::RegisterUnknownScheme);
+        refuse(withoutPassword(text), Msg::RegisterMalformedUri);
     DatabaseTarget t;
     t.driver = QStringLiteral("QPSQL");
     t.host = url.host();
@@ -82,8 +107,22 @@ DatabaseTarget DatabaseTarget::parse(const QString &text)
             refuse(withoutPassword(text), Msg::RegisterUnknownScheme);
         return parseUri(text);
     }
+    // A URI mistyped ("postgresql:/h/db", "postgresql//h/db") must not
+    // become a new local file: a scheme before a colon, or a first part
+    // that is the scheme's name, is refused as a URI. A drive letter is no scheme.
+    static const QRegularExpression schemeLike(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
+    if (const QRegularExpressionMatch m = schemeLike.match(text); m.hasMatch())
+        refuse(withoutPassword(text),
+               isPostgresScheme(m.captured(1)) ? Msg::RegisterMalformedUri : Msg::RegisterUnknownScheme);
+    if (isPostgresScheme(text.section(QLatin1Char('/'), 0, 0)))
+        refuse(text, Msg::RegisterMalformedUri);
+    // A new SQLite file only under a database's name; any file that exists is opened.
+    const QFileInfo file(text);
+    if (!file.exists() && !file.fileName().endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive)
+        && !file.fileName().endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        refuse(text, Msg::RegisterNotSqliteName);
     DatabaseTarget t;
-    t.databaseName = QFileInfo(text).absoluteFilePath();
+    t.databaseName = file.absoluteFilePath();
     return t;
 }
 
@@ -125,11 +164,17 @@ QString DatabaseTarget::displayText() const
 {
     if (!isPostgres())
         return QDir::toNativeSeparators(databaseName);
-    const QString address = viaBroker ? QStringLiteral("*")
-                                      : (host.isEmpty() ? QStringLiteral("localhost") : host) + QLatin1Char(':')
-                                            + QString::number(port);
+    const QString address = viaBroker ? QStringLiteral("*") : hostText() + QLatin1Char(':') + QString::number(port);
     return QStringLiteral("postgresql://") + (user.isEmpty() ? QString() : user + QLatin1Char('@')) + address
            + QLatin1Char('/') + databaseName;
+}
+
+QString DatabaseTarget::hostText() const
+{
+    if (host.isEmpty())
+        return QStringLiteral("localhost");
+    // An IPv6 address keeps its brackets, so that the port stays apart from it.
+    return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
 void DatabaseTarget::configure(Connection &connection) const
@@ -141,8 +186,7 @@ void DatabaseTarget::configure(Connection &connection) const
     if (viaBroker)
         return;  // the broker the base form set keeps choosing the server
     connection.setUseBroker(false);
-    connection.setComputerName((host.isEmpty() ? QStringLiteral("localhost") : host) + QLatin1Char(':')
-                               + QString::number(port));
+    connection.setComputerName(hostText() + QLatin1Char(':') + QString::number(port));
     connection.setPort(port);
 }
 

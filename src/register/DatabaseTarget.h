@@ -1,5 +1,7 @@
 // Where the register's data lives, from the text a user gives (--db):
-//   - a path: an SQLite file, created with its tables when missing;
+//   - a path: an SQLite file, created with its tables when missing, but
+//     only under a name that ends in .sqlite or .db (a text that is a
+//     mistyped URI must not become a new file); an existing file of any name;
 //   - postgresql://host[:port]/dbname[?user=NAME[&password=...]] (also
 //     postgres://, and user[:password]@host): a shared PostgreSQL database.
 // Without a text, the embedded default: register.sqlite in the user's data
@@ -33,8 +35,9 @@ struct DatabaseTarget {
     bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
 
     // Parses a --db text; EDatabaseTarget for a URI it cannot use (an
-    // unknown scheme, no database name, a bad port). An empty text is the
-    // embedded default.
+    // unknown scheme, one that does not parse, no database name, a bad
+    // port) and for a missing file that is not named as a database. An
+    // empty text is the embedded default.
     static DatabaseTarget parse(const QString &text);
     // The SQLite file in the user's data folder.
     static DatabaseTarget embeddedDefault();
@@ -47,6 +50,8 @@ struct DatabaseTarget {
 
     // For messages: the file, or postgresql://user@host:port/db; never the password.
     QString displayText() const;
+    // The host as an address takes it: localhost for none, an IPv6 address in brackets.
+    QString hostText() const;
 
     // Sets driver, database, user, password and the address (host:port,
     // without the broker); viaBroker leaves the broker settings alone, so

@@ -6,6 +6,7 @@
 #include "data/Provider.h"
 #include "data/sql/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
+#include "register/DatabaseFiles.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
@@ -539,7 +540,8 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     return key;
 }
 
-QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress)
+QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress,
+                                                         const std::function<void(const RegisterResult &)> &decided)
 {
     prepareRegister();
     QList<RegisterResult> results;
@@ -555,8 +557,13 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
         } catch (const ERegisterRefused &e) {
             r.reason = e.message();
             r.shownInBox = e.shownInBox();
+            r.busy = e.reason() == ERegisterRefused::Reason::Busy;
         }
         results.append(r);
+        if (decided)
+            decided(r);
+        if (r.busy)
+            break;  // the next files would wait as long again
     }
     if (progress)
         progress(int(paths.size()), int(paths.size()), QString());
@@ -579,6 +586,8 @@ ERegisterRefused refusalOf(const std::exception &e)
         const bool duplicate = first.code == ReconcileDuplicateOnInsert && first.kind == ukInsert;
         return ERegisterRefused(duplicate ? Reason::Duplicate : Reason::Database, first.text, true);
     }
+    if (const auto *busy = dynamic_cast<const EDatabaseBusy *>(&e))
+        return ERegisterRefused(Reason::Busy, busy->message());
     if (const auto *role = dynamic_cast<const EUserRole *>(&e))
         return ERegisterRefused(Reason::NoRight, role->message());
     const auto *own = dynamic_cast<const Exception *>(&e);
@@ -654,6 +663,11 @@ void RVX3402DM::ExportCurrent(const QString &path)
     if (m_applications->DataMode() == cmQuery
         || (CurrentKey() <= 0 && m_applications->dataSet()->State() != dsInsert))
         throw ENoSuchApplication(msg(Msg::RegisterNoSuchApplication).arg(QString()));
+    // The writer replaces the file whole: onto the open database it would
+    // leave one data file where the register was.
+    if (m_server->DriverName() == QLatin1String("QSQLITE")
+        && regfiles::isDatabaseFile(path, m_server->DatabaseName()))
+        throw EExportOntoDatabase(msg(Msg::RegisterOntoDatabase).arg(QDir::toNativeSeparators(path)));
     regfile::write(CurrentApplication(), path);
 }
 

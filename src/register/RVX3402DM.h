@@ -129,6 +129,7 @@ public:
         qint64 key = 0;  // 0: refused
         QString reason;
         bool shownInBox = false;
+        bool busy = false;  // another writer held the database past the wait
     };
     using RegisterProgress = std::function<void(int done, int total, const QString &path)>;
     // RegisterFile for each file in turn, each in its own transaction, a
@@ -136,13 +137,19 @@ public:
     // as the detail is read again once at the end only. `progress` hears
     // (i, total, path) before file i and (total, total, "") at the end.
     // Throws only what RegisterFile throws before it reads a file (unsaved
-    // changes, no database).
-    QList<RegisterResult> RegisterFiles(const QStringList &paths, const RegisterProgress &progress = {});
+    // changes, no database). `decided` (may be empty) hears each file's
+    // result as soon as it is stored or refused. A file refused because
+    // the database stayed busy ends the stack: the files after it are not
+    // tried and have no result.
+    QList<RegisterResult> RegisterFiles(const QStringList &paths, const RegisterProgress &progress = {},
+                                        const std::function<void(const RegisterResult &)> &decided = {});
 
     // Writes the current application (what the cores hold now, unsaved
     // changes included) with the entry program's writer, after its save
     // checks (ERegisterRefused with the check's message). EInOutError when
     // the file cannot be written; an existing file is replaced whole.
+    // EExportOntoDatabase, nothing written, for the open SQLite database
+    // file or its journal, write-ahead log or shared-memory file.
     void ExportCurrent(const QString &path);
     // Makes application `key` current (a query by form on app_key) and
     // exports it. ENoSuchApplication when there is none.

@@ -23,6 +23,7 @@ public:
         Database,    // the database refused it or failed
         NoRight,     // the user may not add applications
         Unsaved,     // the cores hold unsaved changes
+        Busy,        // another writer held the database past the wait
     };
 
     ERegisterRefused(Reason reason, QString message, bool shownInBox = false)
@@ -37,6 +38,9 @@ private:
     Reason m_reason;
     bool m_shown;
 };
+// An export onto the open database file or one of its side files: refused
+// before anything is written (rvxtool: exit 2).
+RVX_DECLARE_EXCEPTION(EExportOntoDatabase, Exception)
 // Export or find named no application (rvxtool: exit 1).
 RVX_DECLARE_EXCEPTION(ENoSuchApplication, Exception)
 // A find condition or a setting the module cannot use (rvxtool: exit 2).

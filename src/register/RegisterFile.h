@@ -21,15 +21,24 @@ struct ApplicationData {
 
 namespace regfile {
 
+// The largest file the register reads: an item line of the widest cells
+// the checks allow is under 600 bytes, so this holds over 100,000 items,
+// more than any application keyed by hand.
+inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
 // The entry program's save checks on the application, run on its values
-// as they stand: the first fault, or nothing when it may be saved.
+// as they stand, then the register's own: no NUL in a field or cell (the
+// databases cannot store it as text). The first fault, or nothing when it
+// may be saved.
 std::optional<validation::Fault> check(const ApplicationData &application);
 
 // Reads `path` with the entry program's reader and checks it with its save
 // checks. ERegisterRefused with the entry program's message and the reason:
-// a file that cannot be read (ReadFault), is not Big5 text, not a data file
-// of this program (NotBig5), has a malformed item line (FormatError) or
-// fails a save check (SaveCheck).
+// a file that cannot be read, is no regular file (a device, a pipe) or is
+// larger than kMaxFileBytes (ReadFault), is not Big5 text, not a data file
+// of this program (NotBig5), has a malformed item line or a masked header
+// field longer than its input positions, which the reader would cut
+// (FormatError), or fails a save check or holds a NUL (SaveCheck).
 ApplicationData readChecked(const QString &path);
 
 // The save checks, then the writer: the file (CP950, CR LF) replaces any

@@ -132,6 +132,7 @@ enum class Msg {
     CannotReachServer,    // host, port, database name, the database's message
     TransactionOpen,
     CannotStartTransaction, // the database's message
+    DatabaseBusy,           // seconds waited
     NoTransaction,
     CannotCommit,         // the database's message
     CannotRollback,       // the database's message
@@ -173,6 +174,14 @@ enum class Msg {
     RegisterSummary,            // registered, refused
     RegisterRefusedFile,        // file name, reason
     RegisterNothingToWrite,
+    RegisterOntoDatabase,       // file
+    // What the register refuses to read or to store.
+    RegisterNotRegularFile,     // file
+    RegisterFileTooLarge,       // file, limit in bytes
+    RegisterFieldTooLong,       // caption, field name, most characters
+    RegisterNulCharacter,       // field name or column header
+    RegisterMalformedUri,
+    RegisterNotSqliteName,
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,

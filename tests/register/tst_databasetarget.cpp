@@ -45,6 +45,12 @@ void tst_DatabaseTarget::parseReadsPathOrPostgresUrl_data()
                                            << "" << "" << "postgresql://localhost:5432/rvx3402";
     QTest::newRow("no host") << "postgresql:///rvx" << "QPSQL" << "rvx" << "" << 5432 << "" << ""
                              << "postgresql://localhost:5432/rvx";
+    QTest::newRow("IPv6 address") << "postgresql://[::1]:5433/rvx" << "QPSQL" << "rvx" << "::1" << 5433 << "" << ""
+                                  << "postgresql://[::1]:5433/rvx";
+    QTest::newRow("new file named .db") << "/tmp/reg.db" << "QSQLITE" << "/tmp/reg.db" << "" << 5432 << "" << ""
+                                        << QDir::toNativeSeparators(QStringLiteral("/tmp/reg.db"));
+    QTest::newRow("existing file of any name") << "/dev/null" << "QSQLITE" << "/dev/null" << "" << 5432 << "" << ""
+                                               << QDir::toNativeSeparators(QStringLiteral("/dev/null"));
 }
 
 void tst_DatabaseTarget::parseReadsPathOrPostgresUrl()
@@ -78,6 +84,13 @@ void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword_data()
     QTest::newRow("password in the query")
         << "postgresql://h/?user=u&password=topsecret" << "資料庫位址「postgresql://h/?user=u」無法使用：未指定資料庫名稱";
     QTest::newRow("port out of range") << "postgresql://h:0/db" << "資料庫位址「postgresql://h:0/db」無法使用：連接埠號碼不正確";
+    QTest::newRow("port above 65535") << "postgresql://u:topsecret@h:99999/db" << "資料庫位址「postgresql://u@h:99999/db」無法使用：連接埠號碼不正確";
+    QTest::newRow("port no number") << "postgresql://[::1]:x5/db" << "資料庫位址「postgresql://[::1]:x5/db」無法使用：連接埠號碼不正確";
+    const QString malformed = QStringLiteral("位址格式不正確,請用 postgresql://主機[:連接埠]/資料庫名稱");
+    QTest::newRow("one slash") << "postgresql:/host/db" << "資料庫位址「postgresql:/host/db」無法使用：" + malformed;
+    QTest::newRow("no colon") << "postgresql//host/db" << "資料庫位址「postgresql//host/db」無法使用：" + malformed;
+    QTest::newRow("new file without a database's name")
+        << "/tmp/no-such-folder/register" << "資料庫位址「/tmp/no-such-folder/register」無法使用：資料庫檔案不存在,新的資料庫檔案名稱須以 .sqlite 或 .db 結尾";
 }
 
 void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword()
@@ -113,6 +126,11 @@ void tst_DatabaseTarget::configureSetsConnectionButKeepsBroker()
     QCOMPARE(c.ComputerName(), QStringLiteral("db:6000"));
     QCOMPARE(c.UserName(), QStringLiteral("u"));
     QVERIFY(!c.UseBroker());
+
+    // An IPv6 address keeps its brackets, so the port stays its own.
+    TZMIDASConnection v6;
+    DatabaseTarget::parse(QStringLiteral("postgresql://[fe80::1]:6001/rvx")).configure(v6);
+    QCOMPARE(v6.ComputerName(), QStringLiteral("[fe80::1]:6001"));
 
     // Through the broker: what the base form set up stays.
     c.setUseBroker(true);

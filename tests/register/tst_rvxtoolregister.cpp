@@ -1,13 +1,20 @@
 // rvxtool's register commands on SQLite and PostgreSQL: the lines they
 // print and their exit codes, a stack of disks registered at once, found,
 // written back, and what a usage error or a database that cannot be used
-// gives.
+// gives; an export onto the database, input the register must not read,
+// and a database another writer holds.
 #include "RegisterTestKit.h"
 
 #include "RvxTool.h"
+#include "data/sql/Connection.h"
 #include "platform/Cp950.h"
+#include "resources/Messages.h"
+
+#include <sys/stat.h>
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace regtest;
@@ -48,7 +55,177 @@ private Q_SLOTS:
     void rightsOfTheOneRunningIt_data() { addBackends(); }
     void rightsOfTheOneRunningIt();
     void processExitCodes();
+    void exportOntoTheDatabaseIsRefused_data();
+    void exportOntoTheDatabaseIsRefused();
+    void inputTheRegisterMustNotRead_data();
+    void inputTheRegisterMustNotRead();
+    void linesComeAsDecided();
+    void busyDatabaseStopsTheStack();
 };
+
+// The example data file with line `field` (a header field's name) set to
+// `value`, or with `from` replaced by `to` in its first item line.
+static QString exampleChanged(const Site &site, const QString &name, const QString &field, const QString &value)
+{
+    QStringList lines = cp950::decodeLines(bytesOf(example()));
+    for (QString &l : lines) {
+        if (const qsizetype at = l.indexOf(field.mid(1)); field.startsWith(QLatin1Char('#')) && at >= 0)
+            l.replace(at, field.size() - 1, value);
+        else if (l.startsWith(field + QStringLiteral("#%")))
+            l = field + QStringLiteral("#%") + value;
+    }
+    const QString path = site.file(name);
+    writeBytes(path, cp950::encodeLines(lines, u"\r\n"));
+    return path;
+}
+
+void tst_RvxtoolRegister::exportOntoTheDatabaseIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"the file", "a relative path", "a symbolic link", "a hard link", "-wal", "-shm", "-journal"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void tst_RvxtoolRegister::exportOntoTheDatabaseIsRefused()
+{
+    QFETCH(QString, how);
+    Site site(QStringLiteral("QSQLITE"), QStringLiteral("onto"));
+    const QString db = site.info.databaseName;
+    QCOMPARE(tool({QStringLiteral("register"), QStringLiteral("--db"), db, example()}).exitCode, 0);
+
+    QString out = db;
+    if (how == QLatin1String("a relative path")) {
+        out = QDir::current().relativeFilePath(db);
+    } else if (how == QLatin1String("a symbolic link")) {
+        out = site.file(QStringLiteral("link.RVX"));
+        QVERIFY(QFile::link(db, out));
+    } else if (how == QLatin1String("a hard link")) {
+        out = site.file(QStringLiteral("hard.RVX"));
+        QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(out).constData()), 0);
+    } else if (how.startsWith(QLatin1Char('-'))) {
+        out = db + how;
+    }
+    const QByteArray before = bytesOf(db);
+    const rvxtool::Result r = tool({QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("1"), out});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err, ("rvxtool: " + msg(Msg::RegisterOntoDatabase).arg(out) + QLatin1Char('\n')).toUtf8());
+    QCOMPARE(bytesOf(db), before);
+    QCOMPARE(site.count(regschema::kApplicationTable), 1);
+    // The register still works and writes elsewhere.
+    QCOMPARE(tool({QStringLiteral("export"), QStringLiteral("--db"), db, QStringLiteral("1"), site.file(QStringLiteral("ok.RVX"))})
+                 .exitCode,
+             0);
+}
+
+void tst_RvxtoolRegister::inputTheRegisterMustNotRead_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");  // the start of the file's line after "FILE: "
+    const QList<std::pair<const char *, QString>> rows = {
+        {"device", msg(Msg::RegisterNotRegularFile).arg(QStringLiteral("/dev/zero"))},
+        {"pipe", msg(Msg::RegisterNotRegularFile).section(QLatin1Char('%'), 0, 0)},
+        {"too large", msg(Msg::RegisterFileTooLarge).section(QLatin1Char('%'), 0, 0)},
+        {"declaration over 16", msg(Msg::RegisterFieldTooLong).arg(QStringLiteral("進口報單號碼"), QStringLiteral("imp_appl_cust")).arg(16)},
+        {"country over 3", msg(Msg::RegisterFieldTooLong).arg(QStringLiteral("復退運國別"), QStringLiteral("return_country")).arg(3)},
+        {"NUL in a field", msg(Msg::CellCannotHold).arg(QStringLiteral("申請人名稱"), msg(Msg::RegisterNulCharacter))},
+        {"NUL in a cell", msg(Msg::CellCannotHold).arg(QStringLiteral("規格"), msg(Msg::RegisterNulCharacter))},
+    };
+    for (const QString &b : testdb::backends())
+        for (const auto &[kind, reason] : rows)
+            QTest::addRow("%s %s", qPrintable(b), kind) << b << QString::fromLatin1(kind) << reason;
+}
+
+void tst_RvxtoolRegister::inputTheRegisterMustNotRead()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    Site site(backend, QStringLiteral("input"));
+    QString path;
+    if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("pipe")) {
+        path = site.file(QStringLiteral("pipe.RVX"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("too large")) {
+        path = site.file(QStringLiteral("big.RVX"));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(regfile::kMaxFileBytes + 1));
+    } else if (kind == QLatin1String("declaration over 16")) {
+        // Cut to 16 it would be the example's own number.
+        path = exampleChanged(site, QStringLiteral("d.RVX"), QStringLiteral("imp_appl_cust"), QStringLiteral("AANB9012345678907"));
+    } else if (kind == QLatin1String("country over 3")) {
+        path = exampleChanged(site, QStringLiteral("c.RVX"), QStringLiteral("return_country"), QStringLiteral("USAX"));
+    } else if (kind == QLatin1String("NUL in a field")) {
+        path = exampleChanged(site, QStringLiteral("n.RVX"), QStringLiteral("appl_name"), QStringLiteral("A\0B"));
+    } else {
+        path = exampleChanged(site, QStringLiteral("m.RVX"), QStringLiteral("#[5#@]"), QStringLiteral("x\0[5#@]"));
+    }
+    const rvxtool::Result r = tool({QStringLiteral("register"), QStringLiteral("--db"), dbText(site), path, example()});
+    QCOMPARE(r.exitCode, 1);
+    const QList<QByteArray> out = r.out.split('\n');
+    QVERIFY2(out.value(0).startsWith((path + QStringLiteral(": ") + reason).toUtf8()), out.value(0).constData());
+    QCOMPARE(out.value(1), (example() + QStringLiteral(": registered 1")).toUtf8());
+    QCOMPARE(site.count(regschema::kApplicationTable), 1);
+}
+
+void tst_RvxtoolRegister::linesComeAsDecided()
+{
+    Site site(QStringLiteral("QSQLITE"), QStringLiteral("lines"));
+    // "--" ends the options: a file may begin with two dashes.
+    const QString dashed = site.file(QStringLiteral("--db.RVX"));
+    QVERIFY(QFile::copy(exampleChanged(site, QStringLiteral("x.RVX"), QStringLiteral("imp_appl_cust"),
+                                       QStringLiteral("AANB901234567891")),
+                        dashed));
+    QStringList heard;
+    const rvxtool::Result r = rvxtool::run(
+        {QStringLiteral("register"), QStringLiteral("--db"), site.info.databaseName, QStringLiteral("--"), example(), dashed},
+        [&](int done, int total, const QString &) { heard.append(QStringLiteral("progress %1/%2").arg(done).arg(total)); },
+        [&](const QByteArray &line) { heard.append(QString::fromUtf8(line)); });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(heard, (QStringList{QStringLiteral("progress 0/2"), example() + QStringLiteral(": registered 1\n"),
+                                 QStringLiteral("progress 1/2"), dashed + QStringLiteral(": registered 2\n"),
+                                 QStringLiteral("progress 2/2")}));
+}
+
+void tst_RvxtoolRegister::busyDatabaseStopsTheStack()
+{
+    Site site(QStringLiteral("QSQLITE"), QStringLiteral("busy"));
+    auto dm = std::make_unique<RVX3402DM>();
+    dm->RemoteServer()->setBusyTimeout(200);
+    dm->OpenDatabase(site.target);
+    dm->LoadUser(QStringLiteral("clerk"));
+    const QString second = exampleChanged(site, QStringLiteral("2.RVX"), QStringLiteral("imp_appl_cust"),
+                                          QStringLiteral("AANB901234567891"));
+    const QString third = exampleChanged(site, QStringLiteral("3.RVX"), QStringLiteral("imp_appl_cust"),
+                                         QStringLiteral("AANB901234567892"));
+    QCOMPARE(dm->RegisterFiles({example()}).value(0).key, 1);
+    {
+        // Another writer holds the write lock.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(site.info.databaseName);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const QList<RVX3402DM::RegisterResult> results = dm->RegisterFiles({second, third});
+        QCOMPARE(results.size(), 1);
+        QVERIFY(results.at(0).busy);
+        QCOMPARE(results.at(0).key, 0);
+        QCOMPARE(results.at(0).reason, msg(Msg::DatabaseBusy).arg(0.2));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    // The writer gone, the same stack goes in.
+    const QList<RVX3402DM::RegisterResult> results = dm->RegisterFiles({second, third});
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(results.at(1).key, 3);
+    QCOMPARE(site.count(regschema::kApplicationTable), 3);
+}
+
 
 void tst_RvxtoolRegister::stackOfDisks()
 {

@@ -222,6 +222,8 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
         db.setDatabaseName(m_databaseName);
+        if (isSqlite(m_driverName))
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, m_busyTimeout)));
         if (!isSqlite(m_driverName)) {
             db.setHostName(host);
             db.setPort(port);
@@ -241,7 +243,7 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
             }
         }
         if (db.open())
-            return std::make_unique<ServerDatabase>(name);
+            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);

@@ -95,6 +95,10 @@ public:
     // down (default 10).
     int ConnectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    // Milliseconds an SQLite statement waits for another writer's lock
+    // before it fails with EDatabaseBusy (default 30000).
+    int BusyTimeout() const { return m_busyTimeout; }
+    void setBusyTimeout(int ms) { m_busyTimeout = ms; }
 
     void addProvider(const QString &name);
     void addProvider(const QString &name, std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory);
@@ -164,6 +168,7 @@ private:
     QString m_password;
     bool m_offerDataBase = true;
     int m_connectTimeout = 10;
+    int m_busyTimeout = 30000;
     QList<ProviderEntry> m_providers;
     AppServer *m_server = nullptr;  // owned (QObject child)
     QString m_connectedTo;

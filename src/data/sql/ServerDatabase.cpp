@@ -7,16 +7,37 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-ServerDatabase::ServerDatabase(const QString &connectionName, QObject *parent)
-    : ServerTransaction(parent), m_connectionName(connectionName)
+namespace {
+
+bool isSqlite(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE");
+}
+
+// SQLITE_BUSY and its extended codes (SQLITE_BUSY_SNAPSHOT 517, ...).
+bool isBusy(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == 5;
+}
+
+} // namespace
+
+ServerDatabase::ServerDatabase(const QString &connectionName, int busyTimeout, QObject *parent)
+    : ServerTransaction(parent), m_connectionName(connectionName), m_busyTimeout(busyTimeout)
 {
     // SQLite with its rollback journal locks every other connection out of
     // writing while one still reads: a client dataset that has fetched only
     // its first packets would stop the other desks from saving. With the
     // write-ahead log readers and the writer do not wait for each other.
     QSqlDatabase db = database();
-    if (db.isOpen() && db.driverName() == QLatin1String("QSQLITE"))
+    // FULL, not the write-ahead log's usual NORMAL: a registered
+    // application survives a power cut once the register said it is stored.
+    if (db.isOpen() && isSqlite(db)) {
         QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
 }
 
 ServerDatabase::~ServerDatabase()
@@ -44,6 +65,17 @@ void ServerDatabase::startTransaction()
     if (m_inTransaction)
         throw EDatabaseError(msg(Msg::TransactionOpen));
     QSqlDatabase db = database();
+    if (db.isOpen() && isSqlite(db)) {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            const QSqlError error = begin.lastError();
+            if (isBusy(error))
+                throw EDatabaseBusy(msg(Msg::DatabaseBusy).arg(m_busyTimeout / 1000.0));
+            throw EDatabaseError(msg(Msg::CannotStartTransaction).arg(error.text()));
+        }
+        m_inTransaction = true;
+        return;
+    }
     if (!db.isOpen() || !db.transaction()) {
         const QSqlError error = db.lastError();
         if (sqlerrors::connectionLost(db, error))

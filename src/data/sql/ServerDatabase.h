@@ -18,8 +18,9 @@ class ServerDatabase : public ServerTransaction {
     Q_OBJECT
 public:
     // Takes over the Qt connection `connectionName`, which must already be
-    // added and open; the destructor closes and removes it.
-    explicit ServerDatabase(const QString &connectionName, QObject *parent = nullptr);
+    // added and open; the destructor closes and removes it. `busyTimeout`:
+    // the milliseconds SQLite was told to wait for a lock (for the message).
+    explicit ServerDatabase(const QString &connectionName, int busyTimeout = 30000, QObject *parent = nullptr);
     ~ServerDatabase() override;
     ServerDatabase(const ServerDatabase &) = delete;
     ServerDatabase &operator=(const ServerDatabase &) = delete;
@@ -30,6 +31,9 @@ public:
 
     // Each raises EDatabaseError when the database refuses; starting while
     // a transaction is open and ending one that is not open are errors too.
+    // On SQLite a transaction takes the write lock at its start (BEGIN
+    // IMMEDIATE): a save waits for another writer there, before it wrote
+    // anything, and EDatabaseBusy says so when the wait ran out.
     void startTransaction();
     void commit();
     void rollback();
@@ -51,6 +55,7 @@ private:
     void endTransaction(bool committed);
 
     QString m_connectionName;
+    int m_busyTimeout = 30000;
     bool m_inTransaction = false;
     bool m_lost = false;
     bool m_lostInTransaction = false;

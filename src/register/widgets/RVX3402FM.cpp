@@ -437,5 +437,7 @@ void TRVX3402FM::writeBack()
         m_dm->ExportCurrent(name);
     } catch (const ERegisterRefused &e) {
         dialogs::plain(e.message());
+    } catch (const EExportOntoDatabase &e) {
+        dialogs::show(dialogs::Kind::Error, e.message());
     }
 }
