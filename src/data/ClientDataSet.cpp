@@ -95,7 +95,9 @@ void ClientDataSet::InternalClose()
 
 int ClientDataSet::fetchPacket(qsizetype count)
 {
-    if (!m_cursor || count == 0)
+    // A packet of none still lets the cursor read what it must (an SQLite
+    // cursor lets go of its statement at its first fetch).
+    if (!m_cursor)
         return 0;
     const qsizetype first = rowCount();
     try {

@@ -91,8 +91,13 @@ QString TSQLScript::BuildCondition(const QString &FieldName, const Field *field)
     }
     case ValueGroup::Numeric: {
         const QString cmp = Command == scLIKE ? CommandText(scEqual) : CommandText(Command);
+        // A null value is SQL's null: equal to it is IS NULL (an empty
+        // quoted name, "", is an error on PostgreSQL and an empty text
+        // on SQLite).
+        if (field->isNull() && (Command == scLIKE || Command == scEqual))
+            return op + FieldName + QLatin1String(" IS NULL");
         if (field->isNull())
-            return op + FieldName + cmp + QLatin1String("\"\"");
+            return op + FieldName + cmp + QLatin1String("NULL");
         return op + FieldName + cmp + numberText(field);
     }
     case ValueGroup::Other:

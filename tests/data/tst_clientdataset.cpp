@@ -13,6 +13,7 @@
 #include "data/sql/SqlProvider.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +80,9 @@ private slots:
     void packetsComeFromOneCursor();
     void openCursorLetsTheOtherDeskSave_data() { addBackends(); }
     void openCursorLetsTheOtherDeskSave();
+    void partlyFetchedDeskSavesAfterAnotherCommitted_data() { addBackends(); }
+    void partlyFetchedDeskSavesAfterAnotherCommitted();
+    void writeAheadLogStaysBoundedWhileADeskIsOpen();
     void allRowsByDefault_data() { addBackends(); }
     void allRowsByDefault();
     void changedByAnotherDesk_data();
@@ -176,6 +180,95 @@ void tst_ClientDataSet::openCursorLetsTheOtherDeskSave()
     QVERIFY2(waited.elapsed() < 1000, "the other desk waited for a lock");
     a.data->Last();
     QCOMPARE(a.data->RecordCount(), 12);
+}
+
+// A form that fetched its first packet of a larger result, while another
+// desk commits (in its table and in another): this desk still saves, and
+// its packets are still the result as it was at open.
+void tst_ClientDataSet::partlyFetchedDeskSavesAfterAnotherCommitted()
+{
+    QFETCH(QString, backend);
+    Desk a(testdb::openServerDatabase(backend, QStringLiteral("snapshot")));
+    createItems(a.db.get(), 20);
+    Desk b(testdb::openSecondDesk(a.db.get(), QStringLiteral("snapshot_b")));
+    exec(a.db.get(), QStringLiteral("CREATE TABLE other (id INTEGER PRIMARY KEY, v INTEGER)"));
+    a.data->setPacketRecords(5);
+    a.data->Open();
+    QCOMPARE(a.data->RecordCount(), 5);
+
+    exec(b.db.get(), QStringLiteral("INSERT INTO other VALUES (1, 1)"));
+    exec(b.db.get(), QStringLiteral("UPDATE item SET qty = 150 WHERE id = 15"));
+    exec(b.db.get(), QStringLiteral("INSERT INTO item (id, code) VALUES (21, 'C21')"));
+
+    ReconcileLog log;
+    log.attach(*a.data);
+    a.go(2);
+    a.data->Edit();
+    a.f("qty")->setValue(200);
+    a.data->Post();
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    QCOMPARE(log.codes, QList<quint16>{});
+    QCOMPARE(a.data->ChangeCount(), 0);
+    QCOMPARE(scalar(b.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 2")).toInt(), 200);
+
+    // Once more after the other desk committed again, now from the third packet.
+    exec(b.db.get(), QStringLiteral("UPDATE other SET v = 2"));
+    a.go(12);
+    a.data->Edit();
+    a.f("qty")->setValue(120);
+    a.data->Post();
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+    QCOMPARE(log.codes, QList<quint16>{});
+
+    // A row another desk added is not picked up by the later packets, nor
+    // another desk's change of a row not yet fetched.
+    a.go(15);
+    QCOMPARE(a.f("qty")->asInteger(), 15);
+    a.data->Last();
+    QCOMPARE(a.data->RecordCount(), 20);
+    QCOMPARE(a.f("id")->asInteger(), 20);
+}
+
+// A desk with a partly fetched form stays open while another desk
+// registers 500 applications, each its own transaction: the write-ahead
+// log is folded back as it grows (SQLite's automatic checkpoint), so it
+// stays near the checkpoint's size instead of holding every commit.
+void tst_ClientDataSet::writeAheadLogStaysBoundedWhileADeskIsOpen()
+{
+    Desk a(testdb::openServerDatabase(QStringLiteral("QSQLITE"), QStringLiteral("walsize")));
+    createItems(a.db.get(), 20);
+    Desk b(testdb::openSecondDesk(a.db.get(), QStringLiteral("walsize_b")));
+    a.data->setPacketRecords(5);
+    a.data->Open();
+    QVERIFY(!a.data->AllFetched());
+
+    const QString note(4000, QChar(0x54c1));  // about 12 KB of UTF-8, as an application with its items
+    QSqlQuery insert(b.db->database());
+    QVERIFY(insert.prepare(QStringLiteral("INSERT INTO item (id, code, note) VALUES (?, ?, ?)")));
+    for (int i = 0; i < 500; ++i) {
+        insert.bindValue(0, 100 + i);
+        insert.bindValue(1, QStringLiteral("R%1").arg(i));
+        insert.bindValue(2, note);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    insert.finish();
+
+    const qint64 pageSize = scalar(a.db.get(), QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 checkpointPages = scalar(a.db.get(), QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
+    const qint64 wal = QFileInfo(a.db->database().databaseName() + QStringLiteral("-wal")).size();
+    qInfo("write-ahead log after 500 registrations: %lld bytes (checkpoint at %lld pages of %lld bytes)", wal,
+          checkpointPages, pageSize);
+    QVERIFY(checkpointPages > 0);
+    // A checkpoint's worth and one transaction more at the most; the 500
+    // commits themselves need well over twice as much.
+    QVERIFY2(wal <= (checkpointPages + 64) * (pageSize + 24) + 32, qPrintable(QString::number(wal)));
+
+    // And the desk still saves.
+    a.go(3);
+    a.data->Edit();
+    a.f("qty")->setValue(30);
+    a.data->Post();
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
 }
 
 void tst_ClientDataSet::allRowsByDefault()
@@ -459,28 +552,59 @@ void tst_ClientDataSet::refusalAmongAcceptedChanges()
 
 void tst_ClientDataSet::datesKeptAsTextCanBeSaved()
 {
-    // SQLite keeps a date as whatever text was written: one that its date
-    // functions cannot read, or a date with a time. Records with such a
-    // date are found again by their original values, so they can be saved.
+    // SQLite keeps a date as whatever text was written: one that no date
+    // reads, a date with a time, or a date its date functions cannot read
+    // although it is one ("2024/01/05"). Records with such a date are found
+    // again by their original values, in the form they were read in, so
+    // they can be changed and deleted, and their date changed too.
     QFETCH(QString, backend);
     Desk a(testdb::openServerDatabase(backend, QStringLiteral("textdates")));
-    createItems(a.db.get(), 3);
-    if (!isPostgres(a.db.get())) {
+    createItems(a.db.get(), 6);
+    const bool postgres = isPostgres(a.db.get());
+    if (!postgres) {
         exec(a.db.get(), QStringLiteral("UPDATE item SET made = 'soon' WHERE id = 1"));
         exec(a.db.get(), QStringLiteral("UPDATE item SET made = '2024-01-05 00:00:00' WHERE id = 2"));
+        exec(a.db.get(), QStringLiteral("UPDATE item SET made = '2024/01/05' WHERE id IN (4, 5, 6)"));
     }
     a.data->Open();
-    for (int id = 1; id <= 3; ++id) {
+    if (!postgres) {
+        a.go(4);
+        QCOMPARE(a.f("made")->asString(), QStringLiteral("2024/01/05"));  // shown as it is kept
+    }
+    for (int id = 1; id <= 4; ++id) {
         a.go(id);
         a.data->Edit();
         a.f("qty")->setValue(10 * id);
         a.data->Post();
     }
+    a.go(5);
+    a.data->Edit();
+    a.f("made")->setValue(QDate(2024, 2, 1));
+    a.data->Post();
+    a.go(6);
+    a.data->Delete();
     ReconcileLog log;
     log.attach(*a.data);
     QCOMPARE(a.data->ApplyUpdates(-1), 0);
     QCOMPARE(log.codes, QList<quint16>{});
-    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT SUM(qty) FROM item")).toInt(), 60);
+    QCOMPARE(a.data->ChangeCount(), 0);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT SUM(qty) FROM item")).toInt(), 100 + 5);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 5);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT made FROM item WHERE id = 5")).toDate(), QDate(2024, 2, 1));
+    if (!postgres)
+        QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT made FROM item WHERE id = 4")).toString(),
+                 QStringLiteral("2024/01/05"));  // a date left alone is written back as it was
+
+    // The row changed meanwhile by another desk is still refused.
+    if (!postgres) {
+        a.go(4);
+        exec(a.db.get(), QStringLiteral("UPDATE item SET made = '2024/01/06' WHERE id = 4"));
+        a.data->Edit();
+        a.f("qty")->setValue(1);
+        a.data->Post();
+        QCOMPARE(a.data->ApplyUpdates(-1), 1);
+        QCOMPARE(log.codes, QList<quint16>{ReconcileChangedByOther});
+    }
 }
 
 void tst_ClientDataSet::reconcileAbortStopsCancelDropsChanges()
@@ -581,23 +705,23 @@ void tst_ClientDataSet::lostConnectionBetweenPackets()
     a.data->setPacketRecords(5);
     a.data->Open();
     QCOMPARE(a.data->RecordCount(), 5);
+    // The result came whole at open (SQLite's statement read to its end at
+    // the first packet): the packets still come.
     if (isPostgres(a.db.get())) {
-        // The result came whole at open: the packets still come.
         std::unique_ptr<ServerDatabase> other(testdb::openSecondDesk(a.db.get(), QStringLiteral("lostpacket_killer")));
         const int pid = scalar(a.db.get(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
         exec(other.get(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-        QCOMPARE(a.data->GetNextPacket(), 5);
     } else {
-        // The statement goes with the connection: a clear error, and the
-        // rows fetched before stay.
         QSqlDatabase db = a.db->database();
         db.close();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.data->GetNextPacket());
-        QCOMPARE(a.data->RecordCount(), 5);
-        QVERIFY(a.data->AllFetched());
-        a.data->Last();
-        QCOMPARE(a.f("id")->asInteger(), 5);
     }
+    QCOMPARE(a.data->GetNextPacket(), 5);
+    a.data->Last();
+    QCOMPARE(a.data->RecordCount(), 12);
+    QCOMPARE(a.f("id")->asInteger(), 12);
+    // The lost connection shows at the next statement: a clear error.
+    a.data->Close();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.data->Open());
 }
 
 void tst_ClientDataSet::sqliteEndsTheTransaction_data()

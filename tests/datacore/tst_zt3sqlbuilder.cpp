@@ -147,6 +147,8 @@ private Q_SLOTS:
     void resyncFailsBeforeTouchingAnything();
     void resyncFailingOpenKeepsTheNewText_data() { addBackends(); }
     void resyncFailingOpenKeepsTheNewText();
+    void resyncOnANullMasterNumber_data() { addBackends(); }
+    void resyncOnANullMasterNumber();
 };
 
 void tst_Zt3SqlBuilder::buildConditionQuotesByFieldType_data()
@@ -180,7 +182,8 @@ void tst_Zt3SqlBuilder::buildConditionQuotesByFieldType_data()
     row("time", ftTime, QTime(10, 20, 30), soAND, scBig, " AND COL > '10:20:30'");
     row("date-time", ftDateTime, QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)), soAND, scBigEqual,
         " AND COL >= '2024-01-31 10:20:30'");
-    // Numeric group: no quotes, " = " for LIKE, two double quotes for null.
+    // Numeric group: no quotes, " = " for LIKE; a null value is SQL's null
+    // (an empty quoted name, which PostgreSQL refuses, was written once).
     row("integer like is equal", ftInteger, 3, soAND, scLIKE, " AND COL = 3");
     row("negative integer", ftInteger, -3, soOR, scSmall, " OR COL < -3");
     row("small integer", ftSmallint, 7, soAND, scEqual, " AND COL = 7");
@@ -188,8 +191,10 @@ void tst_Zt3SqlBuilder::buildConditionQuotesByFieldType_data()
     row("float", ftFloat, 1.5, soAND, scLIKE, " AND COL = 1.5");
     row("float shortest", ftFloat, 0.1, soAND, scEqual, " AND COL = 0.1");
     row("large float", ftFloat, 1e21, soAND, scSmallEqual, " AND COL <= 1e+21");
-    row("null float", ftFloat, null, soAND, scLIKE, " AND COL = \"\"");
-    row("null integer", ftInteger, null, soOR, scBig, " OR COL > \"\"");
+    row("null float like", ftFloat, null, soAND, scLIKE, " AND COL IS NULL");
+    row("null integer equal", ftInteger, null, soOR, scEqual, " OR COL IS NULL");
+    row("null integer bigger", ftInteger, null, soOR, scBig, " OR COL > NULL");
+    row("null word smaller or equal", ftWord, null, soAND, scSmallEqual, " AND COL <= NULL");
     // No condition.
     row("ignore string", ftString, QStringLiteral("abc"), soIgnore, scLIKE, "");
     row("ignore integer", ftInteger, 3, soIgnore, scEqual, "");
@@ -410,6 +415,43 @@ void tst_Zt3SqlBuilder::resyncFailingOpenKeepsTheNewText()
              QStringList{QStringLiteral("SELECT * FROM D\r\nWHERE 1=1 AND MNO = '0815' AND MKIND = 3 AND NOSUCHCOLUMN = 1")});
     QVERIFY(!t.detail->Active());
     QCOMPARE(t.detail->DataMode(), cmInactive);
+}
+
+// A master whose numeric link field is null opens its detail on the rows
+// whose link column is null too, on both databases.
+void tst_Zt3SqlBuilder::resyncOnANullMasterNumber()
+{
+    QFETCH(QString, backend);
+    Site site(backend, QStringLiteral("resync_null"));
+    createMasterDetail(site.db());
+    exec(site.db(), QStringLiteral("CREATE TABLE mn (no VARCHAR(10) PRIMARY KEY, kind INTEGER, rate FLOAT)"));
+    exec(site.db(), QStringLiteral("INSERT INTO mn VALUES ('0815', NULL, NULL)"));
+    exec(site.db(), QStringLiteral("INSERT INTO d VALUES (6, '0815', NULL), (7, 'X', NULL)"));
+    auto master = makeCore(QStringLiteral("Master"), site.server.get(), QStringLiteral("SELECT * FROM mn"));
+    auto detail = makeCore(QStringLiteral("Detail"), site.server.get(), QStringLiteral("SELECT * FROM d"));
+    detail->setMaster(master.get());
+    detail->setMasterFields(QStringLiteral("NO;KIND"));
+    detail->setLinkFields(QStringLiteral("MNO;MKIND"));
+    master->Open();
+    QVERIFY(master->dataSet()->FieldByName(QStringLiteral("KIND"))->isNull());
+
+    detail->ResyncLink(master.get());
+
+    QCOMPARE(detail->SQL()->strings(),
+             QStringList{QStringLiteral("SELECT * FROM d\r\nWHERE 1=1 AND MNO = '0815' AND MKIND IS NULL")});
+    QVERIFY(detail->Active());
+    QCOMPARE(ids(detail->dataSet()), QList<int>{6});
+
+    // An ordering comparison with a null value is valid SQL that holds for
+    // no row.
+    TSQLScript bigger;
+    bigger.Command = scBig;
+    const QString condition =
+        bigger.BuildCondition(QStringLiteral("MKIND"), master->dataSet()->FieldByName(QStringLiteral("RATE")));
+    QCOMPARE(condition, QStringLiteral(" AND MKIND > NULL"));
+    detail->setSQL({QStringLiteral("SELECT * FROM d WHERE 1=1") + condition});
+    detail->Open();
+    QCOMPARE(ids(detail->dataSet()), QList<int>{});
 }
 
 QTEST_GUILESS_MAIN(tst_Zt3SqlBuilder)

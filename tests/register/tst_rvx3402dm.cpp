@@ -15,6 +15,7 @@
 #include "entry/ApplicationForm.h"
 #include "resources/Messages.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace regtest;
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void duplicateIsRefused();
     void stackOfFiles_data() { addBackends(); }
     void stackOfFiles();
+    void openWindowThroughFiveHundredRegistrations_data() { addBackends(); }
+    void openWindowThroughFiveHundredRegistrations();
     void twoDesksLoseNoChange_data() { addBackends(); }
     void twoDesksLoseNoChange();
     void itemsFollowTheirApplication_data() { addBackends(); }
@@ -270,6 +273,47 @@ void tst_RVX3402DM::stackOfFiles()
     QCOMPARE(dm->coreItem()->dataSet()->RecordCount(), 2);
     QCOMPARE(dm->CurrentApplication().items.size(), 2);
     QVERIFY(!dm->coreApplication()->HasChanges());
+}
+
+// A window browses the first packet of twenty applications while another
+// desk registers 500 files: the window's desk still saves, and on SQLite
+// the write-ahead log is folded back meanwhile instead of growing with
+// every registration.
+void tst_RVX3402DM::openWindowThroughFiveHundredRegistrations()
+{
+    QFETCH(QString, backend);
+    Site site(backend, QStringLiteral("walopen"));
+    Boxes boxes;
+    auto window = site.desk();
+    auto other = site.desk();
+    QStringList paths;
+    for (int i = 0; i < 520; ++i)
+        paths.append(exampleWith(site, QStringLiteral("f%1.RVX").arg(i), [i](ApplicationData &a) {
+            a.header[headerIndex(QStringLiteral("imp_appl_cust"))] =
+                QStringLiteral("AANB90123456%1").arg(i, 4, 10, QLatin1Char('0'));
+        }));
+    for (const RVX3402DM::RegisterResult &r : other->RegisterFiles(paths.mid(0, 20)))
+        QVERIFY2(r.key > 0, qPrintable(r.reason));
+    window->OpenAll();
+    QCOMPARE(window->coreApplication()->dataSet()->RecordCount(), 5);  // the first packet
+
+    for (const RVX3402DM::RegisterResult &r : other->RegisterFiles(paths.mid(20)))
+        QVERIFY2(r.key > 0, qPrintable(r.reason));
+    QCOMPARE(site.count(regschema::kApplicationTable), 520);
+    if (!site.postgres()) {
+        const qint64 wal = QFileInfo(site.info.databaseName + QStringLiteral("-wal")).size();
+        qInfo("write-ahead log after 500 registrations with a window open: %lld bytes", wal);
+        // SQLite's automatic checkpoint at 1000 pages of 4 KB, and one
+        // registration more at the most.
+        QVERIFY2(wal < 5 * 1024 * 1024, qPrintable(QString::number(wal)));
+    }
+
+    window->coreApplication()->EditRecord();
+    field(window->coreApplication(), "appl_name")->setAsString(QStringLiteral("甲desk"));
+    window->coreApplication()->TransactSave();
+    QCOMPARE(boxes.texts(), QStringList{});
+    QCOMPARE(site.value(QStringLiteral("SELECT COUNT(*) FROM rvx_application WHERE appl_name = '甲desk'")),
+             QStringLiteral("1"));
 }
 
 void tst_RVX3402DM::twoDesksLoseNoChange()

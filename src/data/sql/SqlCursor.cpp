@@ -7,20 +7,56 @@
 #include "resources/Messages.h"
 
 SqlCursor::SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescription description)
-    : m_database(database), m_query(std::move(query)), m_description(std::move(description))
+    : m_database(database), m_query(std::move(query)), m_description(std::move(description)),
+      m_keepsRest(database && !sqlerrors::isPostgres(database->database()))
 {
-    for (const ColumnInfo &c : std::as_const(m_description.columns))
+    QList<FieldType> types;
+    for (const ColumnInfo &c : std::as_const(m_description.columns)) {
         m_types.push_back(c.dataType);
+        types.append(c.dataType);
+    }
+    if (m_keepsRest)
+        m_rest.clear(int(m_types.size()), types);
 }
 
 qsizetype SqlCursor::fetchRows(qsizetype maxRows, RowStore &rows)
 {
-    if (m_atEnd)
+    if (atEnd())
         return 0;
     if (!m_database) {
         m_atEnd = true;
+        m_rest.clear(0);
+        m_restNext = 0;
         throw EDatabaseError(msg(Msg::DatabaseGone));
     }
+    if (m_atEnd)
+        return handOut(maxRows, rows);
+    const qsizetype fetched = read(maxRows, rows);
+    if (m_keepsRest && !m_atEnd) {
+        // Nothing of the statement stays open past this fetch.
+        read(-1, m_rest);
+        m_rest.squeeze();
+    }
+    return fetched;
+}
+
+qsizetype SqlCursor::handOut(qsizetype maxRows, RowStore &rows)
+{
+    const qint32 left = m_rest.rowCount() - m_restNext;
+    const qint32 count = maxRows < 0 || maxRows > left ? left : qint32(maxRows);
+    for (qint32 i = 0; i < count; ++i) {
+        const QVariantList values = m_rest.values(m_restNext++);
+        rows.appendRow(values.constData());
+    }
+    if (m_restNext >= m_rest.rowCount()) {
+        m_rest.clear(0);
+        m_restNext = 0;
+    }
+    return count;
+}
+
+qsizetype SqlCursor::read(qsizetype maxRows, RowStore &rows)
+{
     // Qt lets go of the statement when the connection closes; its
     // query then says what became of it.
     if (m_direct && sqlitedirect::statement(m_query) != m_direct)
