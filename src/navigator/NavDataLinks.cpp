@@ -187,6 +187,17 @@ bool NavCoreLink::hasChanges() const
     return c && !c->isDestroying() && c->HasChanges();
 }
 
+bool NavCoreLink::detailsHoldChanges() const
+{
+    TZCustomCore *c = core();
+    if (!c || c->isDestroying())
+        return false;
+    for (TZCustomCore *detail : c->Details())
+        if (!detail->isDestroying() && detail->HasChanges())
+            return true;
+    return false;
+}
+
 void NavCoreLink::First() { live()->First(); }
 void NavCoreLink::Prior() { live()->Prior(); }
 void NavCoreLink::Next() { live()->Next(); }

@@ -77,6 +77,7 @@ public:
     bool hasMaster() const override;
     NavDataState state() const override;
     bool hasChanges() const override;
+    bool detailsHoldChanges() const override;
     void First() override;
     void Prior() override;
     void Next() override;

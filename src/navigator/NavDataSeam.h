@@ -72,6 +72,9 @@ public:
     virtual NavDataState state() const = 0;
     // Updates not yet applied, or a record being edited.
     virtual bool hasChanges() const = 0;
+    // A detail core of this one holds changes: they belong to the master's
+    // current record as an edit of it does.
+    virtual bool detailsHoldChanges() const { return false; }
     virtual void First() = 0;
     virtual void Prior() = 0;
     virtual void Next() = 0;
