@@ -220,6 +220,12 @@ void NavCoreLink::ExecuteQuery(const std::function<QStringList()> &tailLines)
     live()->ExecuteQuery(tailLines);
 }
 
+bool NavCoreLink::inQuery() const
+{
+    TZCustomCore *c = core();
+    return c && !c->isDestroying() && c->DataMode() == cmQuery;
+}
+
 std::optional<quint8> NavCoreLink::userRights() const
 {
     TZCustomCore *c = core();

@@ -96,6 +96,7 @@ public:
     void ExecuteQuery(const std::function<QStringList()> &tailLines) override;
     void CancelQuery() override;
     std::optional<quint8> userRights() const override;
+    bool inQuery() const override;
 
 private:
     // The bound core; EInvalidOperation when there is none.

@@ -421,16 +421,23 @@ void NavigatorLogic::runAction(TButtonID id)
     case tbbExecQuery: {
         // The navigator's lines end the SQL: QueryParam when it is set, then
         // what OnQueryParam gives, also when that is empty.
-        core->ExecuteQuery([this] {
-            QStringList tail;
-            if (!m_queryParam.isEmpty())
-                tail.append(m_queryParam);
-            QString param;
-            if (OnQueryParam)
-                OnQueryParam(m_sender, param);
-            tail.append(param);
-            return tail;
-        });
+        try {
+            core->ExecuteQuery([this] {
+                QStringList tail;
+                if (!m_queryParam.isEmpty())
+                    tail.append(m_queryParam);
+                QString param;
+                if (OnQueryParam)
+                    OnQueryParam(m_sender, param);
+                tail.append(param);
+                return tail;
+            });
+        } catch (...) {
+            // The core gave the template back: the query goes on.
+            if (core->inQuery())
+                SetDBMode(dmQuery);
+            throw;
+        }
         enable(tbbEnterQuery, true);
         enable(tbbExecQuery, false);
         changed();

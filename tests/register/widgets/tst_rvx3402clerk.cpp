@@ -2,7 +2,8 @@
 // mouse and keys: a goods cell opened any way (a key, a double click) and
 // changed is a change that OK saves and Cancel drops; a copied application
 // is saved under a key of its own; a pending item change keeps query by
-// form away and is asked about before Cancel drops it.
+// form away and is asked about before Cancel drops it; a query that fails
+// keeps what was typed for the next F6.
 #include "RegisterTestKit.h"
 
 #include "data/widgets/DBEdit.h"
@@ -164,6 +165,8 @@ private Q_SLOTS:
     void copiedApplicationIsSavedUnderItsOwnKey();
     void pendingItemChangeKeepsQueryAwayAndIsAskedAbout_data() { addBackends(); }
     void pendingItemChangeKeepsQueryAwayAndIsAskedAbout();
+    void failedQueryKeepsItsConditions_data() { addBackends(); }
+    void failedQueryKeepsItsConditions();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -285,6 +288,43 @@ void tst_RVX3402Clerk::pendingItemChangeKeepsQueryAwayAndIsAskedAbout()
     QCOMPARE(w.message(), QStringLiteral("資料儲存完成"));
     QCOMPARE(w.stored(QStringLiteral("SELECT qty FROM rvx_item WHERE app_key = %1").arg(key)), QStringLiteral("8"));
     QVERIFY(w.enabled(tbbEnterQuery));
+}
+
+// A query the database cannot run (here: a sort on a column it does not
+// have) fails with its box; the window stays in query mode with the
+// conditions typed, and F6 once the query can run finds by them.
+void tst_RVX3402Clerk::failedQueryKeepsItsConditions()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_query"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example(), exampleWith(w.site, QStringLiteral("OTHER.RVX"), [](ApplicationData &a) {
+                        a.header[headerIndex(QStringLiteral("imp_appl_cust"))] = QStringLiteral("AANB901234567891");
+                        a.header[headerIndex(QStringLiteral("appl_name"))] = QStringLiteral("範例商行");
+                    })};
+    w.click(w.form->SpeedButton1);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 2);
+    dialogs::clearHistory();
+
+    w.hotKey(tbbEnterQuery);
+    Window::typeInto(w.form->appl_name, QStringLiteral("示範"));
+    const QString order = w.form->NAV->QueryParam();
+    w.form->NAV->setQueryParam(QStringLiteral("ORDER BY no_such_column"));
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);  // the database's refusal
+    QCOMPARE(w.indicator(), QStringLiteral("查詢"));
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範"));
+    QVERIFY(w.enabled(tbbExecQuery));
+    QVERIFY(w.enabled(tbbCancel));
+
+    w.form->NAV->setQueryParam(order);
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);
+    QCOMPARE(w.message(), QStringLiteral("查詢結果如下"));
+    QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+    QCOMPARE(w.applications()->RecordCount(), 1);
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範貿易股份有限公司"));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)
