@@ -118,9 +118,8 @@ struct Window {
         return grid()->visualRect(cellIndex(row, field)).center();
     }
     // The cell's editor, opened the way named: "typing" (the first key
-    // opens it), "double click", "edit key" (the platform's edit key on
-    // the current cell). Its whole text is then typed over with `text`;
-    // the editor stays open.
+    // opens it) or "double click" (then its whole text is typed over).
+    // The editor stays open.
     void openAndType(const QString &way, int row, const QString &field, const QString &text)
     {
         const QPoint at = cellCentre(row, field);
@@ -130,10 +129,7 @@ struct Window {
             typeChars(QApplication::focusWidget(), text);
             return;
         }
-        if (way == QLatin1String("double click"))
-            QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::keyClick(grid(), Qt::Key_F2);
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
         QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY2(editor && grid()->viewport()->isAncestorOf(editor), qPrintable(way));
         QCOMPARE(editor->text(), cell(row, field));
