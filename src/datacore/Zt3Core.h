@@ -45,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class Field;
 class TZCustomCore;
@@ -363,6 +364,9 @@ public:
     // before the template is cancelled): a navigator's OnQueryParam fires
     // there.
     void ExecuteQuery(const std::function<QStringList()> &tailLines);
+    // A query that cannot be opened (a text the database refuses) keeps
+    // its conditions: the previous SQL is opened again and a template
+    // holds what was typed, in query mode, to run once more.
     // Leaves query mode without a query: the template cancelled, then
     // EndQuery. Errors of both are swallowed (leaving the mode goes on
     // whatever the template does).
@@ -450,6 +454,12 @@ protected:
 
 private:
     void fire(const TZCoreEvent &event);
+    using Conditions = QList<std::pair<QString, QVariant>>;
+    // The template's non-null fields by name.
+    Conditions templateConditions() const;
+    // The query mode a failed query left, back on `sql` with `conditions`
+    // in a new template.
+    void restoreQuery(const QStringList &sql, const Conditions &conditions);
     static Field *masterField(TZCustomCore *master, const QString &name);
     void nameChanged(const QString &newName);
     void renamePersistentFields(const QString &oldName, const QString &newName);

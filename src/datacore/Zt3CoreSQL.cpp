@@ -136,8 +136,34 @@ void TZCustomCore::ExecuteQuery(const QStringList &tailLines)
     ExecuteQuery([&tailLines] { return tailLines; });
 }
 
+TZCustomCore::Conditions TZCustomCore::templateConditions() const
+{
+    Conditions conditions;
+    if (m_dataSet && m_dataSet->Active())
+        for (const Field *field : m_dataSet->Fields())
+            if (!field->isNull())
+                conditions.append({field->FieldName(), field->value()});
+    return conditions;
+}
+
+void TZCustomCore::restoreQuery(const QStringList &sql, const Conditions &conditions)
+{
+    try {
+        m_sql->assign(sql);
+        Open();
+        EnterQuery();
+        for (const auto &[name, value] : conditions)
+            if (Field *field = m_dataSet->FindField(name))
+                field->setValue(value);
+    } catch (const std::exception &) {
+        // Not reachable either: the query's own error is the one to tell.
+    }
+}
+
 void TZCustomCore::ExecuteQuery(const std::function<QStringList()> &tailLines)
 {
+    const QStringList previous = m_sql->strings();
+    const Conditions conditions = templateConditions();
     {
         BusyCursor busy;
         StringList list;
@@ -151,7 +177,12 @@ void TZCustomCore::ExecuteQuery(const std::function<QStringList()> &tailLines)
             m_dataSet->Cancel();  // the template
     }
     EndQuery();
-    Open();
+    try {
+        Open();
+    } catch (...) {
+        restoreQuery(previous, conditions);
+        throw;
+    }
 }
 
 void TZCustomCore::CancelQuery()

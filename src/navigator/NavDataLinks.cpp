@@ -187,6 +187,17 @@ bool NavCoreLink::hasChanges() const
     return c && !c->isDestroying() && c->HasChanges();
 }
 
+bool NavCoreLink::detailsHoldChanges() const
+{
+    TZCustomCore *c = core();
+    if (!c || c->isDestroying())
+        return false;
+    for (TZCustomCore *detail : c->Details())
+        if (!detail->isDestroying() && detail->HasChanges())
+            return true;
+    return false;
+}
+
 void NavCoreLink::First() { live()->First(); }
 void NavCoreLink::Prior() { live()->Prior(); }
 void NavCoreLink::Next() { live()->Next(); }
@@ -207,6 +218,12 @@ void NavCoreLink::CancelQuery() { live()->CancelQuery(); }
 void NavCoreLink::ExecuteQuery(const std::function<QStringList()> &tailLines)
 {
     live()->ExecuteQuery(tailLines);
+}
+
+bool NavCoreLink::inQuery() const
+{
+    TZCustomCore *c = core();
+    return c && !c->isDestroying() && c->DataMode() == cmQuery;
 }
 
 std::optional<quint8> NavCoreLink::userRights() const

@@ -77,6 +77,7 @@ public:
     bool hasMaster() const override;
     NavDataState state() const override;
     bool hasChanges() const override;
+    bool detailsHoldChanges() const override;
     void First() override;
     void Prior() override;
     void Next() override;
@@ -95,6 +96,7 @@ public:
     void ExecuteQuery(const std::function<QStringList()> &tailLines) override;
     void CancelQuery() override;
     std::optional<quint8> userRights() const override;
+    bool inQuery() const override;
 
 private:
     // The bound core; EInvalidOperation when there is none.

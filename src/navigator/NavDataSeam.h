@@ -72,6 +72,9 @@ public:
     virtual NavDataState state() const = 0;
     // Updates not yet applied, or a record being edited.
     virtual bool hasChanges() const = 0;
+    // A detail core of this one holds changes: they belong to the master's
+    // current record as an edit of it does.
+    virtual bool detailsHoldChanges() const { return false; }
     virtual void First() = 0;
     virtual void Prior() = 0;
     virtual void Next() = 0;
@@ -94,6 +97,8 @@ public:
     virtual void EnterQuery() = 0;
     virtual void ExecuteQuery(const std::function<QStringList()> &tailLines) = 0;
     virtual void CancelQuery() = 0;
+    // The core holds a query template (after a query that failed too).
+    virtual bool inQuery() const { return false; }
     // The rights byte of the user's role (add 1, modify 2, delete 4,
     // query 8), or nothing when the core has no user component.
     virtual std::optional<quint8> userRights() const = 0;

@@ -399,9 +399,17 @@ void NavigatorLogic::runAction(TButtonID id)
         SetDBMode(dmAdd);
         break;
     }
-    case tbbEnterQuery:
+    case tbbEnterQuery: {
+        const TDBMode before = m_dbMode;
         SetDBMode(dmQuery);
-        core->EnterQuery();
+        try {
+            core->EnterQuery();
+        } catch (...) {
+            // No template, no query mode: Cancel must not take the
+            // record's changes for a template's.
+            SetDBMode(before);
+            throw;
+        }
         enable(tbbExecQuery, true);
         enable(tbbEnterQuery, false);
         enable(tbbAdd, false);
@@ -409,19 +417,27 @@ void NavigatorLogic::runAction(TButtonID id)
         enable(tbbOK, false);
         changed();
         break;
+    }
     case tbbExecQuery: {
         // The navigator's lines end the SQL: QueryParam when it is set, then
         // what OnQueryParam gives, also when that is empty.
-        core->ExecuteQuery([this] {
-            QStringList tail;
-            if (!m_queryParam.isEmpty())
-                tail.append(m_queryParam);
-            QString param;
-            if (OnQueryParam)
-                OnQueryParam(m_sender, param);
-            tail.append(param);
-            return tail;
-        });
+        try {
+            core->ExecuteQuery([this] {
+                QStringList tail;
+                if (!m_queryParam.isEmpty())
+                    tail.append(m_queryParam);
+                QString param;
+                if (OnQueryParam)
+                    OnQueryParam(m_sender, param);
+                tail.append(param);
+                return tail;
+            });
+        } catch (...) {
+            // The core gave the template back: the query goes on.
+            if (core->inQuery())
+                SetDBMode(dmQuery);
+            throw;
+        }
         enable(tbbEnterQuery, true);
         enable(tbbExecQuery, false);
         changed();
@@ -527,7 +543,9 @@ void NavigatorLogic::UpdateEditButtons(bool designing)
     const bool okCancel = m_core ? (e && a && m && (d || h)) : (e && a && m && d);
     enable(tbbCancel, okCancel);
     enable(tbbOK, okCancel);
-    enable(tbbEnterQuery, m_core ? (e && a && m && !(d && h)) : (e && a && m && !d));
+    // Changes in a detail are an edit of the master's record: a query would drop them.
+    const bool detailChanges = m_core && m_core->detailsHoldChanges();
+    enable(tbbEnterQuery, m_core ? (e && a && m && !(d && h) && !detailChanges) : (e && a && m && !d));
     enable(tbbClose, e && !d);
     enable(tbbCopyRecord, e && a && m && !d && !empty);
     enable(tbbExecQuery, false);
@@ -539,7 +557,9 @@ void NavigatorLogic::UpdateEditButtons(bool designing)
         SetDBMode(dmModify);
     else if (s == NavDataState::Insert && m_dbMode == dmBrowse)
         SetDBMode(dmAdd);
-    if (s == NavDataState::Browse && m_dbMode != dmBrowse)
+    else if (s == NavDataState::Browse && detailChanges && m_dbMode == dmBrowse)
+        SetDBMode(dmModify);
+    if (s == NavDataState::Browse && !detailChanges && m_dbMode != dmBrowse)
         SetDBMode(dmBrowse);
 }
 

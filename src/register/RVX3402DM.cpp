@@ -119,10 +119,10 @@ protected:
         TZrQuery::DoBeforePost();
         if (State() != dsInsert)
             return;
-        if (Field *key = FieldByName(regschema::kKey); key->isNull())
-            key->setValue(m_nextKey());
-        if (Field *at = FieldByName(regschema::kRegisteredAt); at->isNull())
-            at->setValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // Every new application, a copy of another one too (which holds
+        // the copied key and time), gets its own.
+        FieldByName(regschema::kKey)->setValue(m_nextKey());
+        FieldByName(regschema::kRegisteredAt)->setValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
 
 private:

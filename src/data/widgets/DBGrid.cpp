@@ -89,20 +89,22 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     if (!QTableView::edit(index, trigger, event))
         return false;
     if (auto *editor = qobject_cast<QLineEdit *>(indexWidget(index))) {
-        const QPersistentModelIndex cell(index);
-        connect(editor, &QLineEdit::textEdited, this, [this, cell] { editorChanged(cell); }, Qt::UniqueConnection);
+        // However the cell was opened (a key, a double click, the edit
+        // key), the first change starts the record's edit.
+        m_editedCell = index;
+        connect(editor, &QLineEdit::textEdited, this, &DBGrid::editorEdited, Qt::UniqueConnection);
         // The key that opened it is typed already.
         if (editor->text() != index.data(Qt::EditRole).toString())
-            editorChanged(cell);
+            editorEdited();
     }
     return true;
 }
 
-void DBGrid::editorChanged(const QPersistentModelIndex &index)
+void DBGrid::editorEdited()
 {
     const DataSet *data = m_model->dataSet();
-    if (index.isValid() && data && !isEditState(data->State()))
-        m_model->beginEdit(index.row());
+    if (m_editedCell.isValid() && data && !isEditState(data->State()))
+        m_model->beginEdit(m_editedCell.row());
 }
 
 // What the record shows changed: an open editor keeps what is typed into it.

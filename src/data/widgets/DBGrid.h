@@ -67,13 +67,14 @@ protected:
 private:
     void init();
     void applyWidths();
-    void editorChanged(const QPersistentModelIndex &index);
+    void editorEdited();
     void followDataSet(int row);
     void moveDataSet();
 
     DBGridModel *m_model = nullptr;
     QHash<QString, int> m_widths;  // by field name in lower case
     bool m_following = false;
+    QPersistentModelIndex m_editedCell;  // the cell whose editor is open
     int m_pendingRow = -1;  // picked by the user, the dataset not moved yet
     bool m_movePosted = false;
 };

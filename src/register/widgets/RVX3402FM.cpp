@@ -403,6 +403,8 @@ void TRVX3402FM::registerFiles()
             refused.append(msg(Msg::RegisterRefusedFile).arg(QFileInfo(path).fileName(), e.message()));
         }
     }
+    // The batch's saves ran beside the navigator: its buttons follow now.
+    NAV->logic().UpdateButtons();
     const QString summary =
         msg(Msg::RegisterSummary).arg(QString::number(registered), QString::number(refused.size()));
     ShowMessageLine(summary);

@@ -1,0 +1,327 @@
+// The register window as a clerk meets it, SQLite and PostgreSQL, by
+// mouse and keys: a goods cell opened any way (a key, a double click) and
+// changed is a change that OK saves and Cancel drops; a copied application
+// is saved under a key of its own; a pending item change keeps query by
+// form away and is asked about before Cancel drops it; a query that fails
+// keeps what was typed for the next F6.
+#include "RegisterTestKit.h"
+
+#include "data/widgets/DBEdit.h"
+#include "data/widgets/DBGrid.h"
+#include "navigator/widgets/Zt3Nav.h"
+#include "platform/widgets/Application.h"
+#include "register/widgets/RVX3402FM.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace regtest;
+
+namespace {
+
+// The clerk's answers: every question Yes unless told otherwise, the
+// files chosen in the open dialog; what was shown kept.
+struct Answers {
+    QList<bool> yes;  // first to last; exhausted: Yes
+    QStringList open;
+
+    Answers()
+    {
+        dialogs::clearHistory();
+        dialogs::setScript([this](const dialogs::Shown &box) {
+            if (box.kind != dialogs::Kind::Confirmation)
+                return dialogs::Ok;
+            const bool y = yes.isEmpty() || yes.takeFirst();
+            return y ? ((box.buttons & dialogs::Yes) ? dialogs::Yes : dialogs::Ok) : dialogs::escapeAnswer(box.buttons);
+        });
+        dialogs::setFilesScript([this](const dialogs::FileRequest &) {
+            return open.isEmpty() ? std::nullopt : std::optional<QStringList>(open);
+        });
+    }
+    ~Answers()
+    {
+        dialogs::setScript({});
+        dialogs::setFilesScript({});
+        dialogs::clearHistory();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const dialogs::Shown &s : dialogs::history())
+            t.append(s.text);
+        return t;
+    }
+};
+
+// The register window on a fresh site, shown and active.
+struct Window {
+    Site site;
+    std::unique_ptr<RVX3402DM> dm;
+    std::unique_ptr<TRVX3402FM> form;
+
+    Window(const QString &backend, const QString &name) : site(backend, name) {}
+    ~Window()
+    {
+        form.reset();
+        dm.reset();
+    }
+    bool start()
+    {
+        dm = std::make_unique<RVX3402DM>();
+        form.reset(TfmBase::createForm<TRVX3402FM>(dm.get()));
+        form->OpenMaximized = false;
+        dm->OpenDatabase(site.target);
+        dm->LoadUser(QStringLiteral("clerk"));
+        dm->OpenAll();
+        form->resize(1280, 720);
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    TZrQuery *applications() const { return dm->coreApplication()->dataSet(); }
+    DBGrid *grid() const { return form->DBGrid_Detail; }
+    QString message() const { return form->panMsg->text(); }
+    QString indicator() const { return form->panDBMode->text(); }
+    bool enabled(TButtonID id) const { return form->NAV->Buttons(id)->isEnabled(); }
+    void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The button's hot key, pressed where the focus is.
+    void hotKey(TButtonID id)
+    {
+        const quint16 key = form->NAV->HotKey().value(id);
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : form.get(), Qt::Key(Qt::Key_F1 + (key & 0xFF) - 112),
+                        (key & 0x2000) ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    static void typeChars(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Clicked into, all of it selected, typed over.
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        typeChars(edit, text);
+    }
+    QModelIndex cellIndex(int row, const QString &field) const
+    {
+        return grid()->model()->index(row, grid()->columnOf(field));
+    }
+    QString cell(int row, const QString &field) const { return cellIndex(row, field).data().toString(); }
+    QPoint cellCentre(int row, const QString &field) const
+    {
+        return grid()->visualRect(cellIndex(row, field)).center();
+    }
+    // The cell's editor, opened the way named: "typing" (the first key
+    // opens it) or "double click" (then its whole text is typed over).
+    // The editor stays open.
+    void openAndType(const QString &way, int row, const QString &field, const QString &text)
+    {
+        const QPoint at = cellCentre(row, field);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(grid()->currentIndex(), cellIndex(row, field));
+        if (way == QLatin1String("typing")) {
+            typeChars(QApplication::focusWidget(), text);
+            return;
+        }
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY2(editor && grid()->viewport()->isAncestorOf(editor), qPrintable(way));
+        QCOMPARE(editor->text(), cell(row, field));
+        editor->selectAll();
+        typeChars(editor, text);
+    }
+    QString stored(const QString &sql) const { return site.value(sql); }
+};
+
+} // namespace
+
+class tst_RVX3402Clerk : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("RVX_CONFIG_DIR", m_dir.path().toLocal8Bit());  // no site file, no broker
+    }
+    void cleanup() { TfmBase::setMainForm(nullptr); }
+
+    void cellEditIsAChangeHoweverTheCellWasOpened_data();
+    void cellEditIsAChangeHoweverTheCellWasOpened();
+    void copiedApplicationIsSavedUnderItsOwnKey_data() { addBackends(); }
+    void copiedApplicationIsSavedUnderItsOwnKey();
+    void pendingItemChangeKeepsQueryAwayAndIsAskedAbout_data() { addBackends(); }
+    void pendingItemChangeKeepsQueryAwayAndIsAskedAbout();
+    void failedQueryKeepsItsConditions_data() { addBackends(); }
+    void failedQueryKeepsItsConditions();
+};
+
+void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("save");  // F4, else F2 answered Yes
+    for (const QString &b : testdb::backends())
+        for (const char *way : {"typing", "double click"})
+            for (const bool save : {true, false})
+                QTest::addRow("%s %s %s", qPrintable(b), way, save ? "F4" : "F2") << b << QString::fromLatin1(way) << save;
+}
+
+// The quantity changed in a cell opened by the way named, the editor still
+// open: OK and Cancel offer themselves at once; F4 saves it, F2 asks and
+// drops it (the cell shows the stored value again).
+void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, way);
+    QFETCH(bool, save);
+    Window w(backend, QStringLiteral("clerk_cell"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 key = w.dm->CurrentKey();
+    QVERIFY(key > 0);
+    QVERIFY(!w.enabled(tbbOK));
+    dialogs::clearHistory();
+
+    w.openAndType(way, 0, QStringLiteral("qty"), QStringLiteral("7"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(w.enabled(tbbOK));
+    QVERIFY(w.enabled(tbbCancel));
+    QCOMPARE(w.indicator(), QStringLiteral("修改"));
+    const QString qty = QStringLiteral("SELECT qty FROM rvx_item WHERE app_key = %1").arg(key);
+    if (save) {
+        w.hotKey(tbbOK);
+        QCOMPARE(w.message(), QStringLiteral("資料儲存完成"));
+        QCOMPARE(w.stored(qty), QStringLiteral("7"));
+        QCOMPARE(w.cell(0, QStringLiteral("qty")), QStringLiteral("7"));
+    } else {
+        w.hotKey(tbbCancel);
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("資料尚未存檔,是否確定取消?")});
+        QCOMPARE(w.stored(qty), QStringLiteral("10"));
+        QCOMPARE(w.cell(0, QStringLiteral("qty")), QStringLiteral("10"));
+    }
+    QVERIFY(!w.dm->coreApplication()->HasChanges());
+    QVERIFY(!w.enabled(tbbOK));
+    QVERIFY(!w.enabled(tbbCancel));
+    QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+}
+
+// F3 copies the current application; with its own declaration number typed
+// in, F4 stores it beside the original under a new key (the original
+// untouched), its item-less copy the current record.
+void tst_RVX3402Clerk::copiedApplicationIsSavedUnderItsOwnKey()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_copy"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 original = w.dm->CurrentKey();
+    dialogs::clearHistory();
+
+    w.hotKey(tbbCopyRecord);
+    QCOMPARE(w.indicator(), QStringLiteral("新增"));
+    Window::typeInto(w.form->imp_appl_cust, QStringLiteral("AANB901234567891"));
+    w.hotKey(tbbOK);
+    QCOMPARE(answers.texts(), QStringList());
+    QCOMPARE(w.message(), QStringLiteral("資料儲存完成"));
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 2);
+    const qint64 copy = w.dm->CurrentKey();
+    QVERIFY(copy > original);
+    QCOMPARE(w.form->app_key->text(), QString::number(copy));
+    QCOMPARE(w.stored(QStringLiteral("SELECT appl_name FROM rvx_application WHERE app_key = %1").arg(copy)),
+             w.stored(QStringLiteral("SELECT appl_name FROM rvx_application WHERE app_key = %1").arg(original)));
+    QCOMPARE(w.stored(QStringLiteral("SELECT imp_appl_cust FROM rvx_application WHERE app_key = %1").arg(original)),
+             regfile::readChecked(example()).header.at(headerIndex(QStringLiteral("imp_appl_cust"))));
+    QVERIFY(!w.dm->coreApplication()->HasChanges());
+}
+
+// A quantity changed and ended (Enter): the header is browsing, the item
+// change pending. Query by form is not offered (F5 does nothing, the mode
+// stays), F2 asks before it drops the change; answered No it is kept and
+// F4 saves it.
+void tst_RVX3402Clerk::pendingItemChangeKeepsQueryAwayAndIsAskedAbout()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_pending"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 key = w.dm->CurrentKey();
+    dialogs::clearHistory();
+
+    w.openAndType(QStringLiteral("typing"), 0, QStringLiteral("qty"), QStringLiteral("8"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.grid()));
+    QVERIFY(w.dm->coreApplication()->HasChanges());
+    QVERIFY(!w.enabled(tbbEnterQuery));
+    const QString mode = w.indicator();
+    w.hotKey(tbbEnterQuery);
+    QCOMPARE(w.indicator(), mode);
+    QVERIFY(answers.texts().isEmpty());
+    QVERIFY(w.dm->coreApplication()->HasChanges());
+
+    answers.yes = {false};
+    w.hotKey(tbbCancel);
+    QCOMPARE(answers.texts(), QStringList{QStringLiteral("資料尚未存檔,是否確定取消?")});
+    QVERIFY(w.dm->coreApplication()->HasChanges());
+    QCOMPARE(w.cell(0, QStringLiteral("qty")), QStringLiteral("8"));
+    w.hotKey(tbbOK);
+    QCOMPARE(w.message(), QStringLiteral("資料儲存完成"));
+    QCOMPARE(w.stored(QStringLiteral("SELECT qty FROM rvx_item WHERE app_key = %1").arg(key)), QStringLiteral("8"));
+    QVERIFY(w.enabled(tbbEnterQuery));
+}
+
+// A query the database cannot run (here: a sort on a column it does not
+// have) fails with its box; the window stays in query mode with the
+// conditions typed, and F6 once the query can run finds by them.
+void tst_RVX3402Clerk::failedQueryKeepsItsConditions()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_query"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example(), exampleWith(w.site, QStringLiteral("OTHER.RVX"), [](ApplicationData &a) {
+                        a.header[headerIndex(QStringLiteral("imp_appl_cust"))] = QStringLiteral("AANB901234567891");
+                        a.header[headerIndex(QStringLiteral("appl_name"))] = QStringLiteral("範例商行");
+                    })};
+    w.click(w.form->SpeedButton1);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 2);
+    dialogs::clearHistory();
+
+    w.hotKey(tbbEnterQuery);
+    Window::typeInto(w.form->appl_name, QStringLiteral("示範"));
+    const QString order = w.form->NAV->QueryParam();
+    w.form->NAV->setQueryParam(QStringLiteral("ORDER BY no_such_column"));
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);  // the database's refusal
+    QCOMPARE(w.indicator(), QStringLiteral("查詢"));
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範"));
+    QVERIFY(w.enabled(tbbExecQuery));
+    QVERIFY(w.enabled(tbbCancel));
+
+    w.form->NAV->setQueryParam(order);
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);
+    QCOMPARE(w.message(), QStringLiteral("查詢結果如下"));
+    QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+    QCOMPARE(w.applications()->RecordCount(), 1);
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範貿易股份有限公司"));
+}
+
+QTEST_MAIN(tst_RVX3402Clerk)
+#include "tst_rvx3402clerk.moc"
