@@ -2,7 +2,7 @@
 // values it reads (as Qt SQL reads them, also odd ones), which results can
 // be changed, parameters bound and never put into the text, only queries
 // opened, the data request, and the codes of refusals.
-#include "DataTestTables.h"
+#include "../DataTestTables.h"
 
 #include "data/ClientDataSet.h"
 #include "data/Field.h"
