@@ -1,6 +1,7 @@
 // The user of a test: while it lives it answers the system's boxes and
 // file dialogs instead of a person, and the boxes shown and the file
-// dialogs asked for are on its record.
+// dialogs asked for are on its record. The boxes are the dialogs history,
+// recorded while it lives: dialogs::clearHistory() starts them afresh.
 #pragma once
 
 #include "platform/Dialogs.h"
