@@ -11,6 +11,7 @@ struct State {
     std::function<Answer(const Shown &)> script;
     std::function<std::optional<QString>(const FileRequest &)> fileScript;
     std::function<std::optional<QStringList>(const FileRequest &)> filesScript;
+    int recordings = 0;  // live Recording guards
     QList<Shown> shown;
 };
 
@@ -54,7 +55,8 @@ Answer show(Kind kind, const QString &text, Buttons buttons)
 {
     State &s = state();
     const Shown box{kind, applicationTitle(), text, buttons};
-    s.shown.append(box);
+    if (s.recordings > 0)
+        s.shown.append(box);
     if (s.script)
         return s.script(box);
     if (s.presenter)
@@ -113,6 +115,18 @@ void setFileScript(std::function<std::optional<QString>(const FileRequest &)> sc
 void setFilesScript(std::function<std::optional<QStringList>(const FileRequest &)> script)
 {
     state().filesScript = std::move(script);
+}
+
+Recording::Recording()
+{
+    ++state().recordings;
+}
+
+Recording::~Recording()
+{
+    State &s = state();
+    if (--s.recordings == 0)
+        s.shown.clear();
 }
 
 const QList<Shown> &history()

@@ -4,7 +4,7 @@
 // (platform/widgets/Application.h) installs the presenter that shows real
 // boxes (platform/widgets/Dialogs.h); a program without a window may
 // install one of its own. Tests script the user's answers (setScript /
-// setFileScript) and read what was shown (history()).
+// setFileScript) and, while they record, read what was shown (history()).
 // GUI thread only.
 #pragma once
 
@@ -81,12 +81,22 @@ Answer escapeAnswer(Buttons buttons);
 QString applicationTitle();
 
 // Test hooks. A script answers instead of the user; an empty function
-// restores the presenter. Every box asked for (scripted or shown) is added
-// to history().
+// restores the presenter.
 void setScript(std::function<Answer(const Shown &)> script);
 void setFileScript(std::function<std::optional<QString>(const FileRequest &)> script);
 // chooseFiles' answers; without one, chooseFiles takes the file script's one file.
 void setFilesScript(std::function<std::optional<QStringList>(const FileRequest &)> script);
+
+// While a Recording lives, every box asked for (scripted or shown) is added
+// to history(); when the last one ends the history is dropped. Nothing else
+// records, so a program keeps none of the boxes it showed.
+class Recording {
+public:
+    Recording();
+    ~Recording();
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+};
 const QList<Shown> &history();
 void clearHistory();
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreTestKit.h"
-#include "ScriptedBoxes.h"
+#include "ScriptedUser.h"
 
 #include "datacore/Zt3HRCore.h"
 #include "datacore/Zt3HrQuery.h"
@@ -67,11 +67,11 @@ struct Site {
     }
 };
 
-// Answers every box with its first button and keeps what was shown.
-struct Boxes : testdb::Boxes {
+// Answers every box with OK and keeps what was shown.
+struct Boxes : testsupport::Boxes {
     bool allErrorBoxesWithOk() const
     {
-        for (const dialogs::Shown &s : dialogs::history())
+        for (const dialogs::Shown &s : shown())
             if (s.kind != dialogs::Kind::Error || s.buttons != dialogs::Buttons(dialogs::Ok))
                 return false;
         return true;

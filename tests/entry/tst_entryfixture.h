@@ -3,6 +3,7 @@
 // user was shown.
 #pragma once
 
+#include "ScriptedUser.h"
 #include "tst_workedexample.h"
 
 #include "entry/EntryModel.h"
@@ -34,37 +35,35 @@ inline QStringList validItem()
 // everything they show and ask.
 class ScriptedServices : public EntryServices {
 public:
-    using Answer = dialogs::Answer;
-
     // What was shown, each as "plain: text", "info: text", "error: text",
     // "confirm: text", "save dialog", "open dialog", "focus: name",
     // "panMsg: text", "close".
     QStringList log;
-    QList<Answer> answers;                  // confirmation answers, in order
-    QList<std::optional<QString>> files;    // dialog results, in order
+    // Questions take their answers in order (then the box is closed); other
+    // boxes are closed with OK.
+    testsupport::ScriptedUser user{testsupport::ScriptedUser::Questions, false};
+    QList<testsupport::Reply> &answers = user.answers;  // confirmation answers, in order
+    QList<std::optional<QString>> files;                // dialog results, in order
 
     ScriptedServices()
     {
-        dialogs::setScript([this](const dialogs::Shown &box) {
+        user.onBox = [this](const dialogs::Shown &box) {
             switch (box.kind) {
             case dialogs::Kind::Plain: log << QStringLiteral("plain: ") + box.text; break;
             case dialogs::Kind::Information: log << QStringLiteral("info: ") + box.text; break;
             case dialogs::Kind::Error: log << QStringLiteral("error: ") + box.text; break;
-            case dialogs::Kind::Confirmation:
-                log << QStringLiteral("confirm: ") + box.text;
-                return answers.isEmpty() ? dialogs::escapeAnswer(box.buttons) : answers.takeFirst();
+            case dialogs::Kind::Confirmation: log << QStringLiteral("confirm: ") + box.text; break;
             }
-            return dialogs::Ok;
-        });
-        dialogs::setFileScript([this](const dialogs::FileRequest &request) {
+        };
+        // Each dialog takes the next result: the user gives it there.
+        user.onFile = [this](const dialogs::FileRequest &request) {
             log << (request.save ? QStringLiteral("save dialog") : QStringLiteral("open dialog"));
-            return files.isEmpty() ? std::nullopt : files.takeFirst();
-        });
-    }
-    ~ScriptedServices() override
-    {
-        dialogs::setScript(nullptr);
-        dialogs::setFileScript(nullptr);
+            const QString next = files.isEmpty() ? QString() : files.takeFirst().value_or(QString());
+            if (request.save)
+                user.save = next;
+            else
+                user.open = next.isEmpty() ? QStringList() : QStringList{next};
+        };
     }
     ScriptedServices(const ScriptedServices &) = delete;
     ScriptedServices &operator=(const ScriptedServices &) = delete;

@@ -27,20 +27,8 @@ void orderById(NavigatorLogic &nav)
 
 // The user's answers to the navigator's questions, first to last; an
 // exhausted list answers OK or Yes. Keeps the texts asked.
-struct User {
-    QList<bool> answers;
-    QStringList asked;
-    User()
-    {
-        dialogs::setScript([this](const dialogs::Shown &box) {
-            asked << box.text;
-            const bool yes = answers.isEmpty() || answers.takeFirst();
-            if (!yes)
-                return dialogs::escapeAnswer(box.buttons);
-            return (box.buttons & dialogs::Ok) ? dialogs::Ok : dialogs::Yes;
-        });
-    }
-    ~User() { dialogs::setScript({}); }
+struct User : testsupport::ScriptedUser {
+    User() : ScriptedUser(EveryBox) {}
 };
 
 IdList enabledIds(const NavigatorLogic &nav)
@@ -164,7 +152,7 @@ void TestNavCore::clickedActionsWorkThroughTheCore()
     d.f("name")->setAsString(QStringLiteral("不要"));
     user.answers = {false};
     d.nav.ClickButton(tbbCancel);
-    QCOMPARE(user.asked.last(), QStringLiteral("資料尚未存檔,是否確定取消?"));
+    QCOMPARE(user.texts().last(), QStringLiteral("資料尚未存檔,是否確定取消?"));
     QCOMPARE(d.q()->State(), dsEdit);
     QCOMPARE(d.f("name")->asString(), QStringLiteral("不要"));
     QCOMPARE(d.nav.DBMode(), dmModify);
@@ -175,11 +163,11 @@ void TestNavCore::clickedActionsWorkThroughTheCore()
     QVERIFY(!d.core->HasChanges());
 
     // Delete: Cancel keeps the row (and the refresh ends dmDelete), OK deletes it.
-    const int asked = int(user.asked.size());
+    const int asked = int(user.texts().size());
     user.answers = {false};
     d.nav.ClickButton(tbbDelete);
-    QCOMPARE(user.asked.size(), asked + 1);
-    QCOMPARE(user.asked.last(), QStringLiteral("你確定要刪除資料?"));
+    QCOMPARE(user.texts().size(), asked + 1);
+    QCOMPARE(user.texts().last(), QStringLiteral("你確定要刪除資料?"));
     QCOMPARE(d.nav.DBMode(), dmBrowse);
     QVERIFY(d.committed().contains(QStringLiteral("2 C2 改過")));
     d.nav.ClickButton(tbbDelete);

@@ -1,5 +1,7 @@
 // The navigator without a window: captions, hot keys, settings and their
 // persisted defaults, setter effects, the click sequence and data modes.
+#include "ScriptedUser.h"
+
 #include "navigator/NavigatorLogic.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -19,18 +21,9 @@ struct Panel : NavHost {
     int recreated = 0;
     int closed = 0;
     int height = -1;
-    bool answer = true;  // OK or Yes; false: Cancel or No
-    QStringList questions;
-    Panel()
-    {
-        dialogs::setScript([this](const dialogs::Shown &box) {
-            questions << box.text;
-            if (!answer)
-                return dialogs::escapeAnswer(box.buttons);
-            return (box.buttons & dialogs::Ok) ? dialogs::Ok : dialogs::Yes;
-        });
-    }
-    ~Panel() override { dialogs::setScript(nullptr); }
+    // Answers every box with user.otherwise: true (the default) is OK or
+    // Yes, false Cancel or No.
+    testsupport::ScriptedUser user{testsupport::ScriptedUser::EveryBox};
     int navClientWidth() const override
     {
         ++passes;
@@ -644,13 +637,13 @@ void TestNavLogic::vetoedActionStillRefreshesAndEnds()
 void TestNavLogic::deleteCancelledAtQuestion()
 {
     Panel panel;
-    panel.answer = false;
+    panel.user.otherwise = false;
     RecordingCore core;
     NavigatorLogic nav(&panel);
     nav.setCore(&core);
     EventLog log(nav);
     nav.ClickButton(tbbDelete);
-    QCOMPARE(panel.questions, QStringList{u"你確定要刪除資料?"_qs});
+    QCOMPARE(panel.user.texts(), QStringList{u"你確定要刪除資料?"_qs});
     QCOMPARE(core.calls, QStringList());
     QCOMPARE(log.events, (QStringList{"before:3", "mode:3", "mode:0", "done:3"}));
 }
@@ -664,7 +657,7 @@ void TestNavLogic::deleteWithoutQuestion()
     nav.setConfirmDelete(false);
     EventLog log(nav);
     nav.ClickButton(tbbDelete);
-    QCOMPARE(panel.questions, QStringList());
+    QCOMPARE(panel.user.texts(), QStringList());
     QCOMPARE(core.calls, QStringList{"TransactDelete"});
     QCOMPARE(log.events, (QStringList{"before:3", "mode:3", "mode:0", "after:3", "done:3"}));
 }
@@ -688,14 +681,14 @@ void TestNavLogic::cancelOutsideQueryMode()
     QFETCH(QStringList, questions);
     QFETCH(QStringList, calls);
     Panel panel;
-    panel.answer = answer;
+    panel.user.otherwise = answer;
     RecordingCore core;
     core.pending = true;  // keeps cancel enabled while browsing
     core.table.isModified = modified;
     NavigatorLogic nav(&panel);
     nav.setCore(&core);
     nav.ClickButton(tbbCancel);
-    QCOMPARE(panel.questions, questions);
+    QCOMPARE(panel.user.texts(), questions);
     QCOMPARE(core.calls, calls);
 }
 
@@ -765,7 +758,7 @@ void TestNavLogic::cancelInQueryMode()
     core.table.isModified = true;  // a keyed template asks nothing
     EventLog log(nav);
     nav.ClickButton(tbbCancel);
-    QCOMPARE(panel.questions, QStringList());
+    QCOMPARE(panel.user.texts(), QStringList());
     QCOMPARE(core.calls, (QStringList{"CancelQuery", "Cancel"}));
     QCOMPARE(nav.DBMode(), dmBrowse);
     QCOMPARE(log.events, (QStringList{"before:12", "mode:0", "after:12", "done:12"}));

@@ -1,6 +1,6 @@
 // Asking the user without a window: what a box without a presenter
 // answers, who answers when (script before presenter), the record of
-// what was asked, and choosing several files where a presenter or a
+// what was asked (kept only while a test records), and choosing several files where a presenter or a
 // script knows only one.
 #include "platform/Dialogs.h"
 
@@ -37,6 +37,8 @@ private Q_SLOTS:
     void withoutPresenterBoxIsClosed_data();
     void withoutPresenterBoxIsClosed();
     void scriptAnswersBeforePresenter();
+    void boxesAreKeptOnlyWhileRecording_data();
+    void boxesAreKeptOnlyWhileRecording();
     void chooseFilesTakesOneWhereOnlyOneIsKnown();
 };
 
@@ -70,6 +72,7 @@ void tst_Dialogs::withoutPresenterBoxIsClosed()
 {
     QFETCH(int, buttons);
     QFETCH(dialogs::Answer, answer);
+    const dialogs::Recording recording;
     const dialogs::Buttons asked = dialogs::Buttons::fromInt(buttons);
     QCOMPARE(dialogs::show(dialogs::Kind::Confirmation, QStringLiteral("是否要取代原有檔案X"), asked), answer);
     QCOMPARE(dialogs::history().size(), 1);
@@ -83,6 +86,7 @@ void tst_Dialogs::withoutPresenterBoxIsClosed()
 
 void tst_Dialogs::scriptAnswersBeforePresenter()
 {
+    const dialogs::Recording recording;
     FixedPresenter presenter;
     dialogs::setPresenter(&presenter);
     dialogs::plain(QStringLiteral("請輸入完整資料!!"));
@@ -106,6 +110,47 @@ void tst_Dialogs::scriptAnswersBeforePresenter()
     QCOMPARE(dialogs::history().at(0).kind, dialogs::Kind::Plain);
     QCOMPARE(dialogs::history().at(1).text, QStringLiteral("q"));
     QCOMPARE(dialogs::history().at(2).kind, dialogs::Kind::Information);
+}
+
+void tst_Dialogs::boxesAreKeptOnlyWhileRecording_data()
+{
+    QTest::addColumn<bool>("presenter");
+    QTest::addColumn<bool>("script");
+    QTest::newRow("no presenter") << false << false;
+    QTest::newRow("presenter") << true << false;
+    QTest::newRow("script") << false << true;
+}
+
+// A program that shows box after box (each refused file of a long
+// registering run) keeps none of them; a test keeps them only while it
+// records, and an inner recording ending leaves the outer one's record.
+void tst_Dialogs::boxesAreKeptOnlyWhileRecording()
+{
+    QFETCH(bool, presenter);
+    QFETCH(bool, script);
+    FixedPresenter shows;
+    if (presenter)
+        dialogs::setPresenter(&shows);
+    if (script)
+        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
+    for (int i = 0; i < 3; ++i)
+        dialogs::show(dialogs::Kind::Error, QStringLiteral("refused"));
+    QVERIFY(dialogs::history().isEmpty());
+    QCOMPARE(shows.got.size(), presenter ? 3 : 0);  // shown all the same
+
+    {
+        const dialogs::Recording outer;
+        dialogs::plain(QStringLiteral("outer"));
+        {
+            const dialogs::Recording inner;
+            dialogs::plain(QStringLiteral("inner"));
+        }
+        QCOMPARE(dialogs::history().size(), 2);
+        QCOMPARE(dialogs::history().at(1).text, QStringLiteral("inner"));
+    }
+    QVERIFY(dialogs::history().isEmpty());
+    dialogs::plain(QStringLiteral("after"));
+    QVERIFY(dialogs::history().isEmpty());
 }
 
 // A presenter without a list of its own, and the one-file script, give

@@ -3,7 +3,7 @@
 // files made from it, the rows another desk sees, and the boxes shown.
 #pragma once
 
-#include "ScriptedBoxes.h"
+#include "ScriptedUser.h"
 #include "TestDatabases.h"
 
 #include "platform/Dialogs.h"
@@ -125,7 +125,7 @@ inline int headerIndex(const QString &field)
     return int(regschema::headerFields().indexOf(field));
 }
 
-using testdb::Boxes;  // answers every box with OK and keeps what was shown
+using testsupport::Boxes;  // answers every box with OK and keeps what was shown
 
 // Changes to the registered example that the entry program's save refuses:
 // a header field or the item's cell (`item`) set to `text` ("" empties

@@ -370,6 +370,7 @@ private Q_SLOTS:
         QFETCH(int, value);
         QFETCH(QString, message);
         QFETCH(QString, indicator);
+        const dialogs::Recording recording;
         std::unique_ptr<TestForm> form(TfmBase::createForm<TestForm>());
         form->ShowMessageLine("前文");
         bool canActive = true;

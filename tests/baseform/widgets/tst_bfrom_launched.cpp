@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(entries(), QStringList{start});
 
         // Exceptions nothing handled are logged in front of the error box.
-        dialogs::clearHistory();
+        const dialogs::Recording recording;
         dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
         Application::handleException(form->panMsg, EConvertError("'x' is not a valid integer value"));
         dialogs::setScript(nullptr);

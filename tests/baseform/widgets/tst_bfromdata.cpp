@@ -26,32 +26,10 @@ const QString kSelect = QStringLiteral("SELECT * FROM item ORDER BY id");
 // comes in the navigator's last line.
 const QString kQuerySelect = QStringLiteral("SELECT * FROM item");
 
-// The user's answers to the form's questions, first to last; an exhausted
-// list answers OK or Yes.
-struct User {
-    QList<bool> answers;
-    User()
-    {
-        dialogs::clearHistory();
-        dialogs::setScript([this](const dialogs::Shown &box) {
-            const bool yes = answers.isEmpty() || answers.takeFirst();
-            if (!yes)
-                return dialogs::escapeAnswer(box.buttons);
-            return (box.buttons & dialogs::Ok) ? dialogs::Ok : dialogs::Yes;
-        });
-    }
-    ~User()
-    {
-        dialogs::setScript({});
-        dialogs::clearHistory();
-    }
-    QStringList asked() const
-    {
-        QStringList texts;
-        for (const dialogs::Shown &s : dialogs::history())
-            texts << s.text;
-        return texts;
-    }
+// The user's answers to the form's boxes, first to last; an exhausted
+// list answers Yes or OK.
+struct User : testsupport::ScriptedUser {
+    User() : ScriptedUser(EveryBox) {}
 };
 
 // What a query-by-form control adds beside its edit: a condition on its
@@ -230,7 +208,7 @@ void tst_BFROMData::addModifyAndStatusTexts()
     d.click(tbbNext);
     QCOMPARE(d.message(), QString());
     QCOMPARE(d.q()->RecNo(), 2);
-    QVERIFY(user.asked().isEmpty());
+    QVERIFY(user.texts().isEmpty());
 }
 
 void tst_BFROMData::deleteAndCancelQuestions()
@@ -243,7 +221,7 @@ void tst_BFROMData::deleteAndCancelQuestions()
     d.click(tbbNext);
     user.answers = {false};
     d.click(tbbDelete);
-    QCOMPARE(user.asked(), QStringList{QStringLiteral("你確定要刪除資料?")});
+    QCOMPARE(user.texts(), QStringList{QStringLiteral("你確定要刪除資料?")});
     QCOMPARE(d.committed().size(), 3);
     QCOMPARE(d.form->NAV->DBMode(), dmBrowse);
     QCOMPARE(d.indicator(), QStringLiteral("瀏覽"));
@@ -259,12 +237,12 @@ void tst_BFROMData::deleteAndCancelQuestions()
     QCOMPARE(d.indicator(), QStringLiteral("修改"));
     user.answers = {false};
     d.hotKey(tbbCancel);
-    QCOMPARE(user.asked(), QStringList{QStringLiteral("資料尚未存檔,是否確定取消?")});
+    QCOMPARE(user.texts(), QStringList{QStringLiteral("資料尚未存檔,是否確定取消?")});
     QCOMPARE(d.q()->State(), dsEdit);
     QCOMPARE(d.name->text(), QStringLiteral("不要"));
     QCOMPARE(d.indicator(), QStringLiteral("修改"));
     d.click(tbbCancel);
-    QCOMPARE(user.asked().size(), 2);
+    QCOMPARE(user.texts().size(), 2);
     QCOMPARE(d.q()->State(), dsBrowse);
     QCOMPARE(d.name->text(), d.field("name"));
     QVERIFY(d.name->text() != QStringLiteral("不要"));
@@ -320,7 +298,7 @@ void tst_BFROMData::queryByForm()
         QVERIFY(d.enabled(tbbEnterQuery));
         QVERIFY(!d.enabled(tbbExecQuery));
     }
-    QVERIFY(user.asked().isEmpty());
+    QVERIFY(user.texts().isEmpty());
 }
 
 // Closing asks only with unsaved changes; No keeps the form and what was
@@ -331,7 +309,7 @@ void tst_BFROMData::closeAsksOnlyWithUnsavedChanges()
     Desk d(backend, QStringLiteral("bf_close"));
     User user;
     QVERIFY(d.form->close());
-    QVERIFY(user.asked().isEmpty());
+    QVERIFY(user.texts().isEmpty());
     d.form->show();
     d.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(d.form.get()));
@@ -339,12 +317,12 @@ void tst_BFROMData::closeAsksOnlyWithUnsavedChanges()
     d.type(d.name, QStringLiteral("未存"));
     user.answers = {false};
     QVERIFY(!d.form->close());
-    QCOMPARE(user.asked(), QStringList{QStringLiteral("資料尚未儲存,確定結束？")});
+    QCOMPARE(user.texts(), QStringList{QStringLiteral("資料尚未儲存,確定結束？")});
     QVERIFY(d.form->isVisible());
     QCOMPARE(d.q()->State(), dsEdit);
     QCOMPARE(d.name->text(), QStringLiteral("未存"));
     QVERIFY(d.form->close());
-    QCOMPARE(user.asked().size(), 2);
+    QCOMPARE(user.texts().size(), 2);
     QVERIFY(!d.form->isVisible());
 }
 

@@ -1,3 +1,5 @@
+#include "ScriptedUser.h"
+
 #include "controls/widgets/Zt3CodeBox.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
@@ -31,13 +33,10 @@ struct Form : QWidget, Component {
         after->setGeometry(5, 80, 100, 24);
         show();
         QApplication::setActiveWindow(this);
-        dialogs::clearHistory();
-        dialogs::setScript([](const dialogs::Shown &) { return dialogs::Ok; });
     }
     ~Form() override
     {
         Destroying();
-        dialogs::setScript(nullptr);
     }
     QWidget *focus() const { return QApplication::focusWidget(); }
     // Picks an entry in the dropped-down list, as a user does with the keyboard.
@@ -52,6 +51,7 @@ struct Form : QWidget, Component {
     TZEdit *before;
     TZCodeBox *box;
     TZEdit *after;
+    testsupport::Boxes user;  // closes every box with OK; what was shown
 };
 
 // A table that holds one classification.
@@ -194,7 +194,7 @@ void TstZt3CodeBox::typingSelectsEntry()
     QTest::keyClick(f.box->EditPart(), Qt::Key_5);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.focus(), f.after);
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(f.user.shown().isEmpty());
 }
 
 void TstZt3CodeBox::unknownTypedCodeRefused()
@@ -205,23 +205,23 @@ void TstZt3CodeBox::unknownTypedCodeRefused()
     f.box->setFocus();
     QTest::keyClick(f.box->EditPart(), Qt::Key_9);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
-    QCOMPARE(dialogs::history().first().text, kRefusal);
-    QCOMPARE(dialogs::history().first().buttons, dialogs::Buttons(dialogs::Ok));
+    QCOMPARE(f.user.shown().size(), 1);
+    QCOMPARE(f.user.shown().first().kind, dialogs::Kind::Error);
+    QCOMPARE(f.user.shown().first().text, kRefusal);
+    QCOMPARE(f.user.shown().first().buttons, dialogs::Buttons(dialogs::Ok));
     QCOMPARE(f.focus(), f.box->EditPart());
     QCOMPARE(f.box->Text(), QStringLiteral("9"));
     QCOMPARE(f.box->ItemIndex(), -1);
     QCOMPARE(afterEntered, 0);
     // A click elsewhere is refused alike; a valid code then lets the focus go.
     QTest::mouseClick(f.after, Qt::LeftButton);
-    QCOMPARE(dialogs::history().size(), 2);
+    QCOMPARE(f.user.shown().size(), 2);
     QCOMPARE(f.focus(), f.box->EditPart());
     f.box->EditPart()->selectAll();
     QTest::keyClick(f.box->EditPart(), Qt::Key_7);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.focus(), f.after);
-    QCOMPARE(dialogs::history().size(), 2);
+    QCOMPARE(f.user.shown().size(), 2);
 }
 
 void TstZt3CodeBox::unknownCodeByProgramAccepted()
@@ -231,14 +231,14 @@ void TstZt3CodeBox::unknownCodeByProgramAccepted()
     QCOMPARE(f.box->ItemIndex(), -1);
     f.box->setFocus();
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(f.user.shown().isEmpty());
     QCOMPARE(f.focus(), f.after);
 }
 
 void TstZt3CodeBox::realMessageBoxKeepsFocus()
 {
     Form f;
-    dialogs::setScript(nullptr);  // the real box; the user closes it with Enter
+    f.user.showRealBoxes();  // the real box; the user closes it with Enter
     int afterEntered = 0, afterExits = 0, shown = 0;
     f.after->OnEnter = [&](QObject *) { ++afterEntered; };
     f.after->OnExit = [&](QObject *) { ++afterExits; };
@@ -258,7 +258,7 @@ void TstZt3CodeBox::realMessageBoxKeepsFocus()
     QApplication::setActiveWindow(&f);  // as a window manager does when the box closes
     QCOMPARE(f.focus(), f.box->EditPart());
     QCOMPARE(afterEntered + afterExits, 0);
-    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(f.user.shown().size(), 1);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Backspace);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.focus(), f.after);
@@ -294,9 +294,9 @@ void TstZt3CodeBox::focusMovedWhileWindowInactive()
     QApplication::setActiveWindow(&f);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(dialogs::history().size(), moved ? 1 : 0);
+    QCOMPARE(f.user.shown().size(), moved ? 1 : 0);
     if (moved)
-        QCOMPARE(dialogs::history().first().text, kRefusal);
+        QCOMPARE(f.user.shown().first().text, kRefusal);
     QCOMPARE(f.box->Text(), QStringLiteral("9"));
     QCOMPARE(f.focus(), f.box->EditPart());
     QCOMPARE(exits, 0);
@@ -329,7 +329,7 @@ void TstZt3CodeBox::paddingComesBeforeTheCheck()
     QTest::keyClicks(f.box->EditPart(), typed);
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     QCOMPARE(f.box->Text(), QStringLiteral("000") + typed);
-    QCOMPARE(dialogs::history().size(), refused ? 1 : 0);
+    QCOMPARE(f.user.shown().size(), refused ? 1 : 0);
     QCOMPARE(f.focus(), refused ? static_cast<QWidget *>(f.box->EditPart()) : f.after);
     QCOMPARE(f.box->ItemIndex(), refused ? -1 : 0);
 }
@@ -344,6 +344,7 @@ void TstZt3CodeBox::closingFormRunsNoExitCheck_data()
 void TstZt3CodeBox::closingFormRunsNoExitCheck()
 {
     QFETCH(bool, destroy);
+    const dialogs::Recording recording;  // outlives the form
     auto *f = new Form;
     f->box->setFocus();
     QTest::keyClick(f->box->EditPart(), Qt::Key_9);
@@ -372,7 +373,7 @@ void TstZt3CodeBox::toolbarClickRunsNoExitCheck()
     QTest::keyClick(f.box->EditPart(), Qt::Key_9);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(stored, QString());
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(f.user.shown().isEmpty());
     QCOMPARE(f.focus(), f.box->EditPart());
     QCOMPARE(f.box->Text(), QStringLiteral("9"));
 }

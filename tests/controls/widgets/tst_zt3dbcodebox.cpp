@@ -6,6 +6,7 @@
 // the first change starts, and a box that takes no change while the field,
 // the link or the data source does not.
 #include "DataWidgetsTest.h"
+#include "ScriptedUser.h"
 
 #include "controls/widgets/Zt3DBCodeBox.h"
 #include "platform/Dialogs.h"
@@ -28,7 +29,7 @@ struct Form {
     QWidget window;
     TZDBCodeBox *box = new TZDBCodeBox(&window);
     QLineEdit *other = new QLineEdit(&window);
-    QStringList boxes;  // what was shown, in order
+    testsupport::Boxes user;  // closes every box with OK; what was shown, in order
 
     explicit Form(const QString &backend) : desk(backend, QStringLiteral("dbcodebox"))
     {
@@ -44,13 +45,7 @@ struct Form {
         box->setDataSource(desk.source.get());
         box->setDataField(QStringLiteral("kind"));
         desk.open(QStringLiteral("SELECT * FROM app ORDER BY id"));
-        dialogs::clearHistory();
-        dialogs::setScript([this](const dialogs::Shown &shown) {
-            boxes.append(shown.text);
-            return dialogs::Ok;
-        });
     }
-    ~Form() { dialogs::setScript(nullptr); }
     bool show()
     {
         window.show();
@@ -98,7 +93,7 @@ void tst_Zt3DBCodeBox::showsTheFieldsCodeAsTheCursorMoves()
     f.focusEdit();
     f.other->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.other));
-    QVERIFY(f.boxes.isEmpty());
+    QVERIFY(f.user.texts().isEmpty());
     f.desk.data->Next();
     QCOMPARE(f.box->Text(), QString());
     QCOMPARE(f.desk.data->State(), dsBrowse);  // showing a record is no change
@@ -151,11 +146,11 @@ void tst_Zt3DBCodeBox::whatTheUserGivesGoesIntoTheFieldAtOnce()
 
     QTest::keyClick(f.box->EditPart(), Qt::Key_Tab);
     if (refused) {
-        QTRY_COMPARE(f.boxes, QStringList{kRefusal});
+        QTRY_COMPARE(f.user.texts(), QStringList{kRefusal});
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.box->EditPart()));
         QCOMPARE(f.box->Text(), QStringLiteral("9"));  // kept for the user to correct
     } else {
-        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.user.texts().isEmpty());
     }
     f.desk.save();
     const QVariant inDb = f.desk.stored(QStringLiteral("SELECT kind FROM app WHERE id = 1"));
@@ -194,7 +189,7 @@ void tst_Zt3DBCodeBox::noChangeWhereTheFieldTakesNone()
     QCOMPARE(f.box->Text(), QStringLiteral("2"));
     QCOMPARE(f.desk.data->State(), dsBrowse);
     QCOMPARE(f.field().toString(), QStringLiteral("2"));
-    QVERIFY(f.boxes.isEmpty());
+    QVERIFY(f.user.texts().isEmpty());
 }
 
 DATAWIDGETS_TEST_MAIN(tst_Zt3DBCodeBox)

@@ -2,6 +2,7 @@
 // offscreen platform driven by key events, with the user's answers to
 // message boxes and file dialogs scripted.
 #include "../tst_workedexample.h"
+#include "ScriptedUser.h"
 
 #include "controls/widgets/Zt3CodeBox.h"
 #include "controls/widgets/Zt3HCtrls.h"
@@ -125,8 +126,8 @@ private:
 
     std::unique_ptr<TFORM_RPT> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QList<dialogs::FileRequest> m_fileRequests;
-    std::optional<QString> m_nextFile;
+    // Answers every box with Yes where offered, else OK.
+    std::unique_ptr<testsupport::ScriptedUser> m_user;
 };
 
 void tst_Rvx3401::initTestCase()
@@ -138,16 +139,7 @@ void tst_Rvx3401::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    dialogs::clearHistory();
-    dialogs::setScript([](const dialogs::Shown &shown) {
-        return (shown.buttons & dialogs::Yes) ? dialogs::Yes : dialogs::Ok;
-    });
-    m_fileRequests.clear();
-    m_nextFile.reset();
-    dialogs::setFileScript([this](const dialogs::FileRequest &request) {
-        m_fileRequests.append(request);
-        return m_nextFile;
-    });
+    m_user = std::make_unique<testsupport::ScriptedUser>(testsupport::ScriptedUser::EveryBox);
     m_form.reset(TfmBase::createForm<TFORM_RPT>());
     m_form->show();
     m_form->activateWindow();
@@ -158,14 +150,13 @@ void tst_Rvx3401::init()
 void tst_Rvx3401::cleanup()
 {
     m_form.reset();
-    dialogs::setScript(nullptr);
-    dialogs::setFileScript(nullptr);
+    m_user.reset();
 }
 
 QString tst_Rvx3401::saveTo(const QString &name)
 {
     const QString path = m_dir->filePath(name);
-    m_nextFile = path;
+    m_user->save = path;
     return path;
 }
 
@@ -180,7 +171,7 @@ QStringList tst_Rvx3401::state() const
         s << QStringList(grid.itemCells(r)).join(QLatin1Char('|'));
     s << QStringLiteral("current %1,%2").arg(grid.currentRow()).arg(grid.currentCol());
     s << QStringLiteral("message ") + m_form->panMsg->text();
-    s << QStringLiteral("boxes %1 files %2").arg(dialogs::history().size()).arg(m_fileRequests.size());
+    s << QStringLiteral("boxes %1 files %2").arg(m_user->shown().size()).arg(m_user->fileRequests.size());
     s << QStringLiteral("visible %1 focus %2").arg(m_form->isVisible()).arg(focus() ? focus()->objectName() : QString());
     return s;
 }
@@ -331,11 +322,11 @@ void tst_Rvx3401::layoutOfFields()
 void tst_Rvx3401::saveOnFreshFormAsksForRequiredField()
 {
     QTest::keyClick(focus(), Qt::Key_F4);
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Plain);
-    QCOMPARE(dialogs::history().first().text, QStringLiteral("請輸入完整資料!!"));
+    QCOMPARE(m_user->shown().size(), 1);
+    QCOMPARE(m_user->shown().first().kind, dialogs::Kind::Plain);
+    QCOMPARE(m_user->shown().first().text, QStringLiteral("請輸入完整資料!!"));
     QCOMPARE(focus(), m_form->imp_appl_cust);
-    QVERIFY(m_fileRequests.isEmpty());
+    QVERIFY(m_user->fileRequests.isEmpty());
     // The user types on at once into the field the message pointed to.
     type(focus(), QStringLiteral("AB"));
     QCOMPARE(m_form->imp_appl_cust->displayText(), QStringLiteral("AB/__/___/____/_____"));
@@ -348,7 +339,7 @@ void tst_Rvx3401::requiredFieldTakesInputAfterClearScreen()
     type(focus(), QStringLiteral("AANB901234567890"));
     QTest::keyClick(focus(), Qt::Key_F2);
     QTest::keyClick(focus(), Qt::Key_F4);
-    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(m_user->shown().size(), 1);
     QCOMPARE(focus(), m_form->imp_appl_cust);
     type(focus(), QStringLiteral("CD"));
     QCOMPARE(m_form->imp_appl_cust->displayText(), QStringLiteral("CD/__/___/____/_____"));
@@ -375,12 +366,12 @@ void tst_Rvx3401::keyWorkedExample()
 void tst_Rvx3401::keyedWorkedExampleSavesByteExact()
 {
     keyWorkedExample();
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(m_user->shown().isEmpty());
     const QString path = saveTo(QStringLiteral("TWRVX000"));
     QTest::keyClick(focus(), Qt::Key_F4);
-    QVERIFY2(dialogs::history().isEmpty(), qPrintable(dialogs::history().value(0).text));
-    QCOMPARE(m_fileRequests.size(), 1);
-    const dialogs::FileRequest &request = m_fileRequests.first();
+    QVERIFY2(m_user->shown().isEmpty(), qPrintable(m_user->shown().value(0).text));
+    QCOMPARE(m_user->fileRequests.size(), 1);
+    const dialogs::FileRequest &request = m_user->fileRequests.first();
     QVERIFY(request.save);
     QCOMPARE(request.fileName, QStringLiteral("TWRVX000"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("RVX"));
@@ -404,12 +395,12 @@ void tst_Rvx3401::loadReadsTheFileBack()
     }
     m_form->goods_st_addr->setFocus();
     type(focus(), QStringLiteral("to be replaced"));
-    m_nextFile = path;
+    m_user->open = {path};
     QTest::keyClick(focus(), Qt::Key_F5);
-    QVERIFY(dialogs::history().isEmpty());
-    QCOMPARE(m_fileRequests.size(), 1);
-    QVERIFY(!m_fileRequests.first().save);
-    QCOMPARE(m_fileRequests.first().fileName, QStringLiteral("TWRVX000.RVX"));
+    QVERIFY(m_user->shown().isEmpty());
+    QCOMPARE(m_user->fileRequests.size(), 1);
+    QVERIFY(!m_user->fileRequests.first().save);
+    QCOMPARE(m_user->fileRequests.first().fileName, QStringLiteral("TWRVX000.RVX"));
 
     // What the applicant sees.
     QCOMPARE(m_form->kind->Text(), QStringLiteral("2"));
@@ -444,11 +435,11 @@ void tst_Rvx3401::loadRefusesFileNotBig5InPlainWords()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(workedExampleLines().join(QStringLiteral("\r\n")).toUtf8());
     }
-    m_nextFile = path;
+    m_user->open = {path};
     QTest::keyClick(focus(), Qt::Key_F5);
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
-    QCOMPARE(dialogs::history().first().text, QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔").arg(path));
+    QCOMPARE(m_user->shown().size(), 1);
+    QCOMPARE(m_user->shown().first().kind, dialogs::Kind::Error);
+    QCOMPARE(m_user->shown().first().text, QStringLiteral("無法讀取檔案「%1」：這不是本程式的申請資料檔").arg(path));
     QCOMPARE(m_form->appl_name->text(), QString());
     QVERIFY(m_form->isVisible());
 }
@@ -559,9 +550,9 @@ void tst_Rvx3401::unknownCodeIsRefusedOnLeaving()
     box->EditPart()->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(focus(), QStringLiteral("9"));
     QTest::keyClick(focus(), Qt::Key_Tab);
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
-    QCOMPARE(dialogs::history().first().text, QStringLiteral("代碼不存在，請重新輸入！"));
+    QCOMPARE(m_user->shown().size(), 1);
+    QCOMPARE(m_user->shown().first().kind, dialogs::Kind::Error);
+    QCOMPARE(m_user->shown().first().text, QStringLiteral("代碼不存在，請重新輸入！"));
     QCOMPARE(focus(), box->EditPart());
     QCOMPARE(box->ItemIndex(), -1);
     QCOMPARE(m_form->model().field(QStringLiteral("return_code"))->value(), QString());
@@ -569,7 +560,7 @@ void tst_Rvx3401::unknownCodeIsRefusedOnLeaving()
     box->EditPart()->selectAll();
     QTest::keyClicks(focus(), QStringLiteral("5"));
     QTest::keyClick(focus(), Qt::Key_Tab);
-    QCOMPARE(dialogs::history().size(), 1);
+    QCOMPARE(m_user->shown().size(), 1);
     QCOMPARE(focus(), m_form->return_country);
     QCOMPARE(m_form->model().field(QStringLiteral("return_code"))->value(), QStringLiteral("5"));
 }
@@ -580,7 +571,7 @@ void tst_Rvx3401::unknownCodeIsRefusedOnLeaving()
 // as a window manager does.
 void tst_Rvx3401::unknownCodeIsRefusedWhenSaveMovesTheFocus()
 {
-    dialogs::setScript(nullptr);
+    m_user->showRealBoxes();
     QTimer user;
     user.setInterval(20);
     connect(&user, &QTimer::timeout, this, [] {
@@ -596,14 +587,14 @@ void tst_Rvx3401::unknownCodeIsRefusedWhenSaveMovesTheFocus()
     QCOMPARE(focus(), kind->EditPart());
     type(focus(), QStringLiteral("9"));
     QTest::keyClick(focus(), Qt::Key_F4);
-    QVERIFY(!dialogs::history().isEmpty());
-    QCOMPARE(dialogs::history().first().text, QStringLiteral("請輸入完整資料!!"));
+    QVERIFY(!m_user->shown().isEmpty());
+    QCOMPARE(m_user->shown().first().text, QStringLiteral("請輸入完整資料!!"));
     QVERIFY(giveBackActivation());
     // The save command moved the focus to 進口報單號碼: 類別 is left, and
     // its unknown code refused; the user is back in 類別.
-    QTRY_COMPARE(dialogs::history().size(), 2);
-    QCOMPARE(dialogs::history().at(1).kind, dialogs::Kind::Error);
-    QCOMPARE(dialogs::history().at(1).text, QStringLiteral("代碼不存在，請重新輸入！"));
+    QTRY_COMPARE(m_user->shown().size(), 2);
+    QCOMPARE(m_user->shown().at(1).kind, dialogs::Kind::Error);
+    QCOMPARE(m_user->shown().at(1).text, QStringLiteral("代碼不存在，請重新輸入！"));
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(giveBackActivation());
     QCOMPARE(focus(), kind->EditPart());
@@ -615,8 +606,8 @@ void tst_Rvx3401::unknownCodeIsRefusedWhenSaveMovesTheFocus()
     QTest::keyClick(focus(), Qt::Key_F4);
     QVERIFY(giveBackActivation());
     QCoreApplication::processEvents();
-    QCOMPARE(dialogs::history().size(), 3);
-    QCOMPARE(dialogs::history().at(2).text, QStringLiteral("請輸入完整資料!!"));
+    QCOMPARE(m_user->shown().size(), 3);
+    QCOMPARE(m_user->shown().at(2).text, QStringLiteral("請輸入完整資料!!"));
     QCOMPARE(focus(), m_form->imp_appl_cust);
     QCOMPARE(m_form->model().field(QStringLiteral("kind"))->value(), QStringLiteral("2"));
 }
@@ -640,7 +631,7 @@ void tst_Rvx3401::helpKeyShowsInstructionsModally()
     QTest::keyClick(focus(), Qt::Key_F1);
     QCOMPARE(shown, 1);
     QVERIFY(!about.isVisible());
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(m_user->shown().isEmpty());
     QVERIFY(m_form->isVisible());
     // The offscreen platform has no window manager to give the form back
     // the activation.
@@ -683,9 +674,9 @@ void tst_Rvx3401::gridButtonsMoveTheCursor()
 {
     DetailGrid &grid = m_form->model().grid();
     QTest::mouseClick(m_form->SpeedButton8, Qt::LeftButton);  // 上筆 on the first row
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Information);
-    QCOMPARE(dialogs::history().first().text, QStringLiteral("已至最首筆!"));
+    QCOMPARE(m_user->shown().size(), 1);
+    QCOMPARE(m_user->shown().first().kind, dialogs::Kind::Information);
+    QCOMPARE(m_user->shown().first().text, QStringLiteral("已至最首筆!"));
     QTest::mouseClick(m_form->SpeedButton11, Qt::LeftButton);  // 新增
     QTest::mouseClick(m_form->SpeedButton11, Qt::LeftButton);
     QCOMPARE(grid.itemRowCount(), 3);
@@ -703,7 +694,7 @@ void tst_Rvx3401::exitKeyClosesTheForm()
 {
     QTest::keyClick(focus(), Qt::Key_F12);
     QVERIFY(!m_form->isVisible());
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(m_user->shown().isEmpty());
 }
 
 void tst_Rvx3401::clearKeyWorksFromTheGrid()
@@ -719,18 +710,18 @@ void tst_Rvx3401::clearKeyWorksFromTheGrid()
     QCOMPARE(m_form->model().grid().cell(1, 1), QString());
     QCOMPARE(m_form->appl_name->text(), QString());
     QCOMPARE(static_cast<QLineEdit *>(m_form->AdvStringGrid_Detail->cellEditor())->text(), QString());
-    QVERIFY(dialogs::history().isEmpty());
+    QVERIFY(m_user->shown().isEmpty());
 }
 
 void tst_Rvx3401::writeErrorReachesTheErrorBox()
 {
     keyWorkedExample();
-    m_nextFile = m_dir->filePath(QStringLiteral("no such folder/TWRVX000"));
+    m_user->save = m_dir->filePath(QStringLiteral("no such folder/TWRVX000"));
     QTest::keyClick(focus(), Qt::Key_F4);
-    QCOMPARE(dialogs::history().size(), 1);
-    QCOMPARE(dialogs::history().first().kind, dialogs::Kind::Error);
+    QCOMPARE(m_user->shown().size(), 1);
+    QCOMPARE(m_user->shown().first().kind, dialogs::Kind::Error);
     QVERIFY(m_form->isVisible());
-    QVERIFY(!QFile::exists(*m_nextFile + QStringLiteral(".RVX")));
+    QVERIFY(!QFile::exists(m_user->save + QStringLiteral(".RVX")));
 }
 
 void tst_Rvx3401::param5IsFifthArgumentOrDefault_data()

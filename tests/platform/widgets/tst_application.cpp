@@ -103,6 +103,9 @@ private Q_SLOTS:
         QCOMPARE(dialogs::history().size(), 1);
         QCOMPARE(dialogs::history().first().text, QStringLiteral("bad"));
     }
+
+private:
+    const dialogs::Recording m_recording;  // the boxes each case shows are read back
 };
 
 int main(int argc, char **argv)

@@ -10,6 +10,7 @@
 // items; OK refusing what the entry program's save refuses.
 #include "EntryFormLayout.h"
 #include "RegisterTestKit.h"
+#include "ScriptedUser.h"
 
 #include "baseform/ActionLog.h"
 #include "controls/widgets/Zt3DBCodeBox.h"
@@ -33,48 +34,9 @@ namespace {
 
 const QString kDuplicate = QStringLiteral("鍵值重覆,資料無法新增！");
 
-// The user: answers every box with its first button (or as told) and
-// chooses the files the test names.
-struct Clerk {
-    QList<bool> answers;  // for questions, first to last; exhausted: Yes
-    QStringList open;     // the files chosen in the open dialog
-    QString save;         // the name typed in the save dialog
-    QList<dialogs::FileRequest> asked;
-
-    Clerk()
-    {
-        dialogs::clearHistory();
-        dialogs::setScript([this](const dialogs::Shown &box) {
-            if (box.kind != dialogs::Kind::Confirmation)
-                return dialogs::Ok;
-            const bool yes = answers.isEmpty() || answers.takeFirst();
-            return yes ? ((box.buttons & dialogs::Yes) ? dialogs::Yes : dialogs::Ok) : dialogs::escapeAnswer(box.buttons);
-        });
-        dialogs::setFilesScript([this](const dialogs::FileRequest &r) {
-            asked.append(r);
-            return open.isEmpty() ? std::nullopt : std::optional<QStringList>(open);
-        });
-        dialogs::setFileScript([this](const dialogs::FileRequest &r) {
-            asked.append(r);
-            return save.isEmpty() ? std::nullopt : std::optional<QString>(save);
-        });
-    }
-    ~Clerk()
-    {
-        dialogs::setScript({});
-        dialogs::setFileScript({});
-        dialogs::setFilesScript({});
-        dialogs::clearHistory();
-    }
-    QList<dialogs::Shown> shown() const { return dialogs::history(); }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const dialogs::Shown &s : dialogs::history())
-            t.append(s.text);
-        return t;
-    }
-};
+// The user: answers the questions as told (then Yes), closes every other
+// box with OK, and chooses the files the test names.
+using Clerk = testsupport::ScriptedUser;
 
 // The register window on a site, shown and active, with `login`'s rights.
 struct Desk {
@@ -273,7 +235,7 @@ void tst_RVX3402FM::registerFindCorrectAndWriteBack()
     // Nothing to write back yet: said so, no dialog.
     d.clickCommand(d.form->SpeedButton2);
     QCOMPARE(clerk.texts(), QStringList{QStringLiteral("目前無申請案件資料,無法存入磁碟片!")});
-    QVERIFY(clerk.asked.isEmpty());
+    QVERIFY(clerk.fileRequests.isEmpty());
     dialogs::clearHistory();
 
     // Two applications from one open dialog; the second is someone else's.
@@ -283,8 +245,8 @@ void tst_RVX3402FM::registerFindCorrectAndWriteBack()
     });
     clerk.open = {example(), other};
     d.clickCommand(d.form->SpeedButton1);
-    QCOMPARE(clerk.asked.size(), 1);
-    QCOMPARE(clerk.asked.first().fileName, QStringLiteral("TWRVX000.RVX"));
+    QCOMPARE(clerk.fileRequests.size(), 1);
+    QCOMPARE(clerk.fileRequests.first().fileName, QStringLiteral("TWRVX000.RVX"));
     QCOMPARE(clerk.texts(), QStringList{QStringLiteral("資料登錄完成,登錄 2 件,未登錄 0 件")});
     QCOMPARE(clerk.shown().first().kind, dialogs::Kind::Information);
     QCOMPARE(d.message(), QStringLiteral("資料登錄完成,登錄 2 件,未登錄 0 件"));
@@ -343,8 +305,8 @@ void tst_RVX3402FM::registerFindCorrectAndWriteBack()
     dialogs::clearHistory();
     clerk.save = d.site.file(QStringLiteral("BACK"));
     d.clickCommand(d.form->SpeedButton2);
-    QCOMPARE(clerk.asked.last().fileName, QStringLiteral("TWRVX000"));
-    QVERIFY(clerk.asked.last().save);
+    QCOMPARE(clerk.fileRequests.last().fileName, QStringLiteral("TWRVX000"));
+    QVERIFY(clerk.fileRequests.last().save);
     QVERIFY(clerk.texts().isEmpty());
     QCOMPARE(bytesOf(d.site.file(QStringLiteral("BACK.RVX"))), exampleWithQuantity("12"));
     // Again onto the same name: the entry program's replace question.
@@ -478,7 +440,7 @@ void tst_RVX3402FM::closeQuestionWithUnsavedChanges()
     clerk.open = {example()};
     d.clickCommand(d.form->SpeedButton1);
     QCOMPARE(clerk.texts().last(), msg(Msg::RegisterUnsavedChanges));
-    QVERIFY(clerk.asked.isEmpty());
+    QVERIFY(clerk.fileRequests.isEmpty());
     d.click(tbbCancel);  // 資料尚未存檔,是否確定取消? Yes
     QCOMPARE(d.applications()->State(), dsBrowse);
 
