@@ -5,6 +5,7 @@
 // form away and is asked about before Cancel drops it; a query that fails
 // keeps what was typed for the next F6.
 #include "RegisterTestKit.h"
+#include "ScriptedUser.h"
 
 #include "data/widgets/DBEdit.h"
 #include "data/widgets/DBGrid.h"
@@ -22,39 +23,9 @@ using namespace regtest;
 
 namespace {
 
-// The clerk's answers: every question Yes unless told otherwise, the
+// The clerk: every question Yes unless told otherwise (answers), the
 // files chosen in the open dialog; what was shown kept.
-struct Answers {
-    QList<bool> yes;  // first to last; exhausted: Yes
-    QStringList open;
-
-    Answers()
-    {
-        dialogs::clearHistory();
-        dialogs::setScript([this](const dialogs::Shown &box) {
-            if (box.kind != dialogs::Kind::Confirmation)
-                return dialogs::Ok;
-            const bool y = yes.isEmpty() || yes.takeFirst();
-            return y ? ((box.buttons & dialogs::Yes) ? dialogs::Yes : dialogs::Ok) : dialogs::escapeAnswer(box.buttons);
-        });
-        dialogs::setFilesScript([this](const dialogs::FileRequest &) {
-            return open.isEmpty() ? std::nullopt : std::optional<QStringList>(open);
-        });
-    }
-    ~Answers()
-    {
-        dialogs::setScript({});
-        dialogs::setFilesScript({});
-        dialogs::clearHistory();
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const dialogs::Shown &s : dialogs::history())
-            t.append(s.text);
-        return t;
-    }
-};
+using Answers = testsupport::ScriptedUser;
 
 // The register window on a fresh site, shown and active.
 struct Window {
@@ -275,7 +246,7 @@ void tst_RVX3402Clerk::pendingItemChangeKeepsQueryAwayAndIsAskedAbout()
     QVERIFY(answers.texts().isEmpty());
     QVERIFY(w.dm->coreApplication()->HasChanges());
 
-    answers.yes = {false};
+    answers.answers = {false};
     w.hotKey(tbbCancel);
     QCOMPARE(answers.texts(), QStringList{QStringLiteral("資料尚未存檔,是否確定取消?")});
     QVERIFY(w.dm->coreApplication()->HasChanges());
