@@ -27,6 +27,11 @@ QByteArray TSharedMemory::posixName(const QString &name)
 
 #ifdef _WIN32
 
+QString TSharedMemory::sessionName(const QString &name)
+{
+    return name;
+}
+
 TSharedMemory::TSharedMemory(const QString &name, int size) : m_size(size)
 {
     const QByteArray ansi = name.toLocal8Bit();
@@ -61,18 +66,27 @@ void TSharedMemory::release(bool report)
 
 #else
 
+QString TSharedMemory::sessionName(const QString &name)
+{
+    QString scoped = name + QLatin1Char('.') + QString::number(::getuid());
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (!display.isEmpty())
+        scoped += QLatin1Char('.') + display;
+    return scoped;
+}
+
 // Every holder keeps a shared flock on the object; the one that can turn
 // it into an exclusive lock on release is the last and unlinks the name,
 // so the block lives exactly as long as some process holds it.
-TSharedMemory::TSharedMemory(const QString &name, int size) : m_size(size), m_posixName(posixName(name))
+TSharedMemory::TSharedMemory(const QString &name, int size) : m_size(size), m_posixName(posixName(sessionName(name)))
 {
     if (size <= 0 || name.isEmpty())
         throw ESharedMemoryError(CreateError);
     for (int attempt = 0; attempt < 100 && m_mapping < 0; ++attempt) {
-        int fd = shm_open(m_posixName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = shm_open(m_posixName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         bool created = fd >= 0;
         if (!created && errno == EEXIST)
-            fd = shm_open(m_posixName.constData(), O_RDWR | O_CLOEXEC, 0666);
+            fd = shm_open(m_posixName.constData(), O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == ENOENT)  // the last holder unlinked it just now
                 continue;
@@ -84,7 +98,7 @@ TSharedMemory::TSharedMemory(const QString &name, int size) : m_size(size), m_po
         }
         // Still the object behind the name? (not unlinked while we locked)
         struct stat mine, named;
-        const int again = shm_open(m_posixName.constData(), O_RDWR | O_CLOEXEC, 0666);
+        const int again = shm_open(m_posixName.constData(), O_RDWR | O_CLOEXEC, 0600);
         const bool same = again >= 0 && fstat(fd, &mine) == 0 && fstat(again, &named) == 0 &&
                           mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
         if (again >= 0)

@@ -1,9 +1,12 @@
 // The launcher's named shared-memory block: created, or opened unchanged
 // when another process already holds it, and mapped read-write.
-// POSIX: shm_open under "/" + the name, with "%" and "/" written as "%25"
-// and "%2F" (a POSIX name holds no other "/"); the object is unlinked when
-// the last holder releases it, as a Windows mapping disappears.
-// Windows: CreateFileMappingA on the paging file.
+// POSIX: shm_open under "/" + the block's session name (sessionName), with
+// "%" and "/" written as "%25" and "%2F" (a POSIX name holds no other "/");
+// the object is the user's own (mode 0600) and is unlinked when the last
+// holder releases it, as a Windows mapping disappears. A block that a killed
+// program left behind is opened again like one that another program holds.
+// Windows: CreateFileMappingA on the paging file; a plain name there is
+// already the session's own.
 #pragma once
 
 #include "platform/Exceptions.h"
@@ -39,6 +42,12 @@ public:
 
     // The POSIX object name for a block name ("/Orbisk Execute ...").
     static QByteArray posixName(const QString &name);
+    // The name a block has in this user's session, as a Windows name has it
+    // by itself: on POSIX the name, "." and the real user id, then, when
+    // $DISPLAY is set, "." and the display ("Orbisk ... Mem.1000.:0"), so
+    // users (and one user's displays) each have a block of their own and a
+    // launcher of the family derives the same name. Unchanged on Windows.
+    static QString sessionName(const QString &name);
 
 private:
     void release(bool report);

@@ -92,6 +92,15 @@ QStringList readClass(xcb_connection_t *c, xcb_window_t window)
     return parts;
 }
 
+bool viewable(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool seen = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return seen;
+}
+
 void collect(xcb_connection_t *c, xcb_window_t window, const QString &className, int depth, QList<quint32> &found)
 {
     xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
@@ -218,12 +227,30 @@ bool sendMessage(quint32 windowId, const QString &messageName, quint32 wParam, q
 
 namespace {
 
-QList<quint32> windowsOfClass(xcb_connection_t *c, const QString &className)
+QList<quint32> windowsOfClass(xcb_connection_t *c, const QString &className, bool visibleOnly = false)
 {
     QList<quint32> found;
     const xcb_setup_t *setup = xcb_get_setup(c);
     for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
         collect(c, it.data->root, className, 3, found);
+    if (visibleOnly)
+        found.removeIf([c](quint32 window) { return !viewable(c, window); });
+    return found;
+}
+
+QList<quint32> waitFor(const QString &className, int timeoutMs, int intervalMs, bool visibleOnly,
+                       const QByteArray &display)
+{
+    Connection c(display);
+    if (!c.get() || className.isEmpty())
+        return {};
+    QElapsedTimer clock;
+    clock.start();
+    QList<quint32> found = windowsOfClass(c.get(), className, visibleOnly);
+    while (found.isEmpty() && clock.elapsed() < timeoutMs) {
+        QThread::msleep(ulong(intervalMs));
+        found = windowsOfClass(c.get(), className, visibleOnly);
+    }
     return found;
 }
 
@@ -239,17 +266,13 @@ QList<quint32> findWindowsByClass(const QString &className, const QByteArray &di
 
 QList<quint32> waitForWindowsByClass(const QString &className, int timeoutMs, const QByteArray &display)
 {
-    Connection c(display);
-    if (!c.get() || className.isEmpty())
-        return {};
-    QElapsedTimer clock;
-    clock.start();
-    QList<quint32> found = windowsOfClass(c.get(), className);
-    while (found.isEmpty() && clock.elapsed() < timeoutMs) {
-        QThread::msleep(5);
-        found = windowsOfClass(c.get(), className);
-    }
-    return found;
+    return waitFor(className, timeoutMs, 5, false, display);
+}
+
+QList<quint32> waitForVisibleWindowsByClass(const QString &className, int timeoutMs, int intervalMs,
+                                            const QByteArray &display)
+{
+    return waitFor(className, timeoutMs, intervalMs, true, display);
 }
 
 } // namespace x11

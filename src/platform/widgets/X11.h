@@ -44,7 +44,10 @@ std::optional<ClientMessage> clientMessage(const QByteArray &eventType, void *me
 // Sends a registered message to a window of any process on the display.
 // Uses the application's X connection when it runs on X11, else a
 // connection of its own to `display` (empty: $DISPLAY), so a plain
-// command-line tool can act as the launcher. False on failure.
+// command-line tool can act as the launcher. False on failure. Returns only
+// once the X server has carried the request out: a server drops what a
+// client that hangs up has sent and it has not read yet, so a sender that
+// sends without waiting and exits at once loses its message now and then.
 bool sendMessage(quint32 windowId, const QString &messageName, quint32 wParam, quint32 lParam = 0,
                  const QByteArray &display = {});
 // Top-level windows whose WM_CLASS instance or class equals className.
@@ -53,5 +56,10 @@ QList<quint32> findWindowsByClass(const QString &className, const QByteArray &di
 // or timeoutMs have passed (a connection a try would leave the server
 // with clients it has not yet seen go, and refuse others when busy).
 QList<quint32> waitForWindowsByClass(const QString &className, int timeoutMs, const QByteArray &display = {});
+// The same for windows that are visible on the screen (mapped, and all their
+// ancestors too), asked again every intervalMs: what a launcher that waits
+// for the program's window to appear sees first.
+QList<quint32> waitForVisibleWindowsByClass(const QString &className, int timeoutMs, int intervalMs,
+                                            const QByteArray &display = {});
 
 } // namespace x11

@@ -1,8 +1,9 @@
 // The launcher's end command sent the moment a launched program's window
 // appears, on a real X server: this test plays the launcher with the
-// stand-in rvx_send_setap, which finds the window by its class name. The
-// command may then arrive while the program still works through its
-// start-up, before its event loop runs; it must end the program all the same.
+// stand-in rvx_send_setap, which looks every 3 ms for a visible window of the
+// program's class and sends at first sight. The command may then arrive
+// while the program still works through its start-up, before its event loop
+// runs; it must end the program all the same.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,7 @@
 namespace {
 
 #ifndef RVX_LAUNCHEREND_RUNS
-#define RVX_LAUNCHEREND_RUNS 100
+#define RVX_LAUNCHEREND_RUNS 200
 #endif
 constexpr int Runs = RVX_LAUNCHEREND_RUNS;
 const QString WindowClass = QStringLiteral("RVXEND");
@@ -56,7 +57,7 @@ QString launchAndEnd(const QString &program, const QString &startup)
     // machine can take seconds to show it) and sends 0 the moment it is there.
     QProcess launcher;
     launcher.start(QStringLiteral(RVX_SEND_SETAP),
-                   {QStringLiteral("--class"), WindowClass, QStringLiteral("0"), QStringLiteral("--wait"),
+                   {QStringLiteral("--class"), WindowClass, QStringLiteral("0"), QStringLiteral("--visible"),
                     QStringLiteral("60000")});
     QElapsedTimer clock;
     clock.start();
@@ -85,7 +86,9 @@ QString launchAndEnd(const QString &program, const QString &startup)
         process.waitForFinished();
         return QStringLiteral("no window to send to after %1 ms").arg(clock.elapsed());
     }
-    if (!process.waitForFinished(30000)) {
+    // The program may have ended already, seen by the wait above (a finished
+    // QProcess does not wait again).
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(30000)) {
         const QString stacks = stacksOf(process.processId());
         process.kill();
         process.waitForFinished();

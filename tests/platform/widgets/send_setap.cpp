@@ -6,6 +6,11 @@
 //                                       the same, asking every 5 ms (on one
 //                                       connection) until a window of that
 //                                       class is there
+//   rvx_send_setap --class NAME WPARAM --visible MS
+//                                       the same, asking every 3 ms for a
+//                                       window of that class that is visible
+//                                       on the screen, as a launcher waiting
+//                                       for the program to appear does
 //   rvx_send_setap --atom NAME          print the message number of a name
 //   rvx_send_setap --class-of ID        print a window's WM_CLASS class
 // Exit status 0 on success, 1 when nothing was sent or found, 2 on bad use.
@@ -54,9 +59,12 @@ int main(int argc, char **argv)
         return name.isEmpty() ? 1 : 0;
     }
     int waitMs = 0;
-    if (args.size() == 6 && args.at(1) == QLatin1String("--class") && args.at(4) == QLatin1String("--wait"))
+    bool visible = false;
+    if (args.size() == 6 && args.at(1) == QLatin1String("--class")
+        && (args.at(4) == QLatin1String("--wait") || args.at(4) == QLatin1String("--visible"))) {
         waitMs = args.at(5).toInt();
-    else if (args.size() != 4)
+        visible = args.at(4) == QLatin1String("--visible");
+    } else if (args.size() != 4)
         return 2;
     bool ok = false;
     const quint32 wParam = args.at(3).toUInt(&ok, 0);
@@ -70,7 +78,8 @@ int main(int argc, char **argv)
         // launcher that connects anew every few milliseconds leaves a busy
         // server with clients it has not yet seen go, and the program
         // itself may then be refused.
-        windows = x11::waitForWindowsByClass(args.at(2), waitMs);
+        windows = visible ? x11::waitForVisibleWindowsByClass(args.at(2), waitMs, 3)
+                          : x11::waitForWindowsByClass(args.at(2), waitMs);
     } else {
         return 2;
     }

@@ -93,6 +93,40 @@ private Q_SLOTS:
         QCOMPARE(window.received.first().wParam, wParam);
     }
 
+    // A launcher that sends and exits at once: each message comes from a
+    // process of its own whose connection closes right after the send, and
+    // every one arrives (the server carries out a request only if it has read
+    // it before the client hung up, so the sender waits for that).
+    void messagesOfSendersThatExitAtOnceAllArrive()
+    {
+        Receiver window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        constexpr int Senders = 60;
+        const QString id = QString::number(window.winId());
+        for (int i = 0; i < Senders; ++i) {
+            int exitCode = -1;
+            runTool({QStringLiteral("--window"), id, QString::number(i)}, &exitCode);
+            QCOMPARE(exitCode, 0);
+        }
+        QTRY_COMPARE(window.received.size(), Senders);
+        for (int i = 0; i < Senders; ++i)
+            QCOMPARE(window.received.at(i).wParam, quint32(i));
+    }
+
+    void visibleWindowsOnly()
+    {
+        Receiver window;
+        const QString cls = QStringLiteral("RvxHiddenThenShown");
+        window.winId();
+        QVERIFY(x11::setWindowClass(&window, cls));
+        QCOMPARE(x11::findWindowsByClass(cls), QList<quint32>{quint32(window.winId())});
+        QVERIFY(x11::waitForVisibleWindowsByClass(cls, 0, 3).isEmpty());  // created, not shown
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(x11::waitForVisibleWindowsByClass(cls, 5000, 3), QList<quint32>{quint32(window.winId())});
+    }
+
     void otherNativeEventsAreNoClientMessages()
     {
         QCOMPARE(x11::clientMessage("windows_generic_MSG", &*this).has_value(), false);
