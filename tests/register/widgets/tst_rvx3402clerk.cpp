@@ -348,8 +348,9 @@ void tst_RVX3402Clerk::conflictReadsTheRecordAgain_data()
 // read the application; this desk changes the name and saves. The save is
 // refused (the core's box, then what to do); the record is read again:
 // the other desk's address and quantity are on screen beside the clerk's
-// name. F4 then stores the name and keeps the other desk's changes; F2
-// drops the name, the screen showing what the database holds.
+// name, the window still in 修改 with 資料儲存中. F4 then stores the name
+// and keeps the other desk's changes; F2 drops the name, the screen
+// showing what the database holds.
 void tst_RVX3402Clerk::conflictReadsTheRecordAgain()
 {
     QFETCH(QString, backend);
@@ -378,6 +379,9 @@ void tst_RVX3402Clerk::conflictReadsTheRecordAgain()
     QVERIFY(w.dm->coreApplication()->HasChanges());
     QVERIFY(w.enabled(tbbOK));
     QVERIFY(w.enabled(tbbCancel));
+    // Still being changed, and the line says where the save got to.
+    QCOMPARE(w.indicator(), QStringLiteral("修改"));
+    QCOMPARE(w.message(), QStringLiteral("資料儲存中"));
     const QString name = QStringLiteral("SELECT appl_name FROM rvx_application") + where;
     QCOMPARE(w.stored(name), QStringLiteral("示範貿易股份有限公司"));
     dialogs::clearHistory();
