@@ -409,6 +409,23 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             revert(r.row, m_log.take(r.row));
             viewChanged = true;
             break;
+        case raMerge: {
+            // The change now runs from what the database holds: the fields
+            // it left as read take the database's values, the others keep
+            // what was typed. A row gone from the database keeps its change.
+            auto entry = m_log.find(r.row);
+            if (entry == m_log.end() || entry->kind == ukInsert || r.current.size() != m_columns)
+                break;
+            QVariantList merged = r.current;
+            for (int c = 0; c < m_columns; ++c)
+                if (!m_rows.equals(r.row, c, entry->original.at(c)))
+                    merged[c] = m_rows.value(r.row, c);
+            entry->original = r.current;
+            if (entry->kind == ukModify)
+                setRowValues(r.row, merged);
+            viewChanged = true;
+            break;
+        }
         case raRefresh: {
             const LogEntry entry = m_log.take(r.row);
             revert(r.row, entry);

@@ -68,8 +68,10 @@ enum DataAction { daFail, daAbort, daRetry };
 // and stops reconciling, so later refused records keep theirs silently;
 // raCancel drops the change and restores the record's original values;
 // raRefresh drops the change and takes the values the database holds now
-// (or the original values when the row is gone); raCorrect and raMerge
-// keep the record, as corrected by the handler, in the log.
+// (or the original values when the row is gone); raMerge keeps the change
+// but makes it against the values the database holds now (its fields left
+// as read take those values; a row gone keeps its change as it was);
+// raCorrect keeps the record, as corrected by the handler, in the log.
 enum ReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
 
 // What a dataset tells its data sources and they their data links.

@@ -106,9 +106,10 @@ public:
     // One error box per refused record (code 1: changed by another user,
     // 9729 / 9996: duplicate key on insert / update, else the server's
     // message and code); the proposed action is left as it is. The refusal
-    // goes onto the EApplyFailed of the apply that met it.
-    void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
-                              ReconcileAction &action);
+    // goes onto the EApplyFailed of the apply that met it. A core of a
+    // form may decide the action too (after this has shown the box).
+    virtual void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
+                                      ReconcileAction &action);
 
     void SQLChanged() override;
     bool HasChanges() override;

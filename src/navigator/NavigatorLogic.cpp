@@ -552,14 +552,17 @@ void NavigatorLogic::UpdateEditButtons(bool designing)
     changed();
     if (designing || !e || !a)
         return;
+    // A detail's change is an edit of the record; so is, when asked for,
+    // a record posted but not stored (its save under way or refused).
+    const bool unsaved = detailChanges || (m_keepsUnsavedMode && h);
     const NavDataState s = ds->state();
     if (s == NavDataState::Edit && m_dbMode == dmBrowse)
         SetDBMode(dmModify);
     else if (s == NavDataState::Insert && m_dbMode == dmBrowse)
         SetDBMode(dmAdd);
-    else if (s == NavDataState::Browse && detailChanges && m_dbMode == dmBrowse)
+    else if (s == NavDataState::Browse && unsaved && m_dbMode == dmBrowse)
         SetDBMode(dmModify);
-    if (s == NavDataState::Browse && !detailChanges && m_dbMode != dmBrowse)
+    if (s == NavDataState::Browse && !unsaved && m_dbMode != dmBrowse)
         SetDBMode(dmBrowse);
 }
 

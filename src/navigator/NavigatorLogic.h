@@ -90,6 +90,11 @@ public:
     void setVisibleButtons(TVisibleButtons visible);
     bool ConfirmDelete() const { return m_confirmDelete; }
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
+    // Off (the default): a dataset back in browse state ends any mode. On:
+    // not while the core holds unsaved changes (a record posted whose save
+    // is under way or was refused stays in 修改 or 新增).
+    bool KeepsUnsavedMode() const { return m_keepsUnsavedMode; }
+    void setKeepsUnsavedMode(bool on) { m_keepsUnsavedMode = on; }
     QString QueryParam() const { return m_queryParam; }
     void setQueryParam(const QString &param) { m_queryParam = param; }
     TZNavHotKey &HotKey() { return m_hotKey; }
@@ -175,6 +180,7 @@ private:
     bool m_hotKeyUse = true;
     TVisibleButtons m_visible = NavInitialVisibleButtons;
     bool m_confirmDelete = true;
+    bool m_keepsUnsavedMode = false;
     QString m_queryParam;
     TDBMode m_dbMode = dmBrowse;
     NavCore *m_core = nullptr;

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAllApplications = QStringLiteral("SELECT * FROM rvx_application WHERE 1=1 ORDER BY app_key");
@@ -44,11 +46,28 @@ private:
     int &m_count;
 };
 
+// A core of the register: a record another user changed since it was read
+// is read again, the clerk's change kept on it (OK stores it over the
+// other user's, Cancel drops it); otherwise every later save of that
+// record would be refused as well.
+class TRegisterCore : public TZrCore {
+public:
+    using TZrCore::TZrCore;
+
+    void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
+                              ReconcileAction &action) override
+    {
+        TZrCore::HandleReconcileError(dataSet, error, kind, action);
+        if (error.errorCode() == ReconcileChangedByOther)
+            action = raMerge;
+    }
+};
+
 // The master core: its HasChanges counts the items' changes too, and its
 // flows hold the detail still until they are over.
-class TApplicationCore : public TZrCore {
+class TApplicationCore : public TRegisterCore {
 public:
-    explicit TApplicationCore(RVX3402DM *module) : TZrCore(module), m_module(module) {}
+    explicit TApplicationCore(RVX3402DM *module) : TRegisterCore(module), m_module(module) {}
 
     bool HasChanges() override { return TZrCore::HasChanges() || m_module->itemsHoldChanges(); }
     void TransactSave() override
@@ -57,7 +76,21 @@ public:
         if (DataMode() != cmQuery && m_module->m_busy == 0)
             if (auto fault = m_module->CheckCurrent())
                 throw ESaveCheck(std::move(*fault));
-        guarded([this] { TZrCore::TransactSave(); });
+        guarded([this] {
+            try {
+                TZrCore::TransactSave();
+            } catch (const EApplyFailed &e) {
+                const bool changedByOther = std::any_of(e.refusals().cbegin(), e.refusals().cend(),
+                    [](const TRefusal &r) { return r.code == ReconcileChangedByOther; });
+                if (!changedByOther)
+                    throw;
+                // The application was read again: its items, unless they
+                // hold the clerk's changes, are read again with it, and the
+                // clerk is told what to do now.
+                m_module->m_syncedKey = -1;
+                throw EApplyFailed(msg(Msg::RegisterChangedByOther), e.refusals());
+            }
+        });
     }
     void TransactDelete() override { guarded([this] { TZrCore::TransactDelete(); }); }
     void TransactCancel() override { guarded([this] { TZrCore::TransactCancel(); }); }
@@ -249,7 +282,7 @@ RVX3402DM::RVX3402DM(Component *owner) : QObject(nullptr), Component(this, owner
         m_applications, [this] { return itemsHoldChanges(); }, [this] { return nextKey(); }, &m_busy));
     m_applications->dataSet()->setName(QStringLiteral("qryApplication"));
 
-    m_items = new TZrCore(this);
+    m_items = new TRegisterCore(this);
     m_items->setName(QStringLiteral("coreItem"));
     m_items->setDataSet(new TItemQuery(
         m_items, [this] { return CurrentKey(); }, [this] { return nextLineNo(); }, [this] { postMaster(); }));

@@ -166,6 +166,7 @@ constexpr std::array entries{
     Entry{Msg::RegisterRefusedFile, "%1：%2"},
     Entry{Msg::RegisterNothingToWrite, "目前無申請案件資料,無法存入磁碟片!"},
     Entry{Msg::RegisterOntoDatabase, "「%1」是目前開啟的資料庫檔案,不可存入,請另選檔名!"},
+    Entry{Msg::RegisterChangedByOther, "資料已重新讀取:畫面上是其他使用者存入的資料與您的修改,請確認後按確認再存檔,或按取消放棄您的修改"},
     Entry{Msg::RegisterNotRegularFile, "「%1」不是一般檔案,無法登錄!"},
     Entry{Msg::RegisterFileTooLarge, "「%1」大於 %2 位元組,不是申請資料檔,無法登錄!"},
     Entry{Msg::RegisterFieldTooLong, "%1(%2)欄位資料過長,最多 %3 碼,無法登錄!"},

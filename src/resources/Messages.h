@@ -175,6 +175,7 @@ enum class Msg {
     RegisterRefusedFile,        // file name, reason
     RegisterNothingToWrite,
     RegisterOntoDatabase,       // file
+    RegisterChangedByOther,     // a save refused as changed by another user: what to do
     // What the register refuses to read or to store.
     RegisterNotRegularFile,     // file
     RegisterFileTooLarge,       // file, limit in bytes

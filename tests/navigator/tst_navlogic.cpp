@@ -148,6 +148,7 @@ private Q_SLOTS:
     void dbModeSignalsChangesOnlyAndDisablesMoves();
     void refreshFromDataSource_data();
     void refreshFromDataSource();
+    void unsavedChangesKeepTheModeWhenAsked();
     void vetoedActionStillRefreshesAndEnds();
     void deleteCancelledAtQuestion();
     void deleteWithoutQuestion();
@@ -614,6 +615,30 @@ void TestNavLogic::refreshFromDataSource()
     QCOMPARE(states, enabled);
     // A dataset found editing while browsing moves the navigator into modify.
     QCOMPARE(nav.DBMode(), editing ? dmModify : dmBrowse);
+}
+
+// Asked to, the navigator keeps 修改/新增 while a posted record's changes
+// are unsaved (its save under way or refused) and ends it once they are
+// gone; without being asked, browsing ends the mode at once.
+void TestNavLogic::unsavedChangesKeepTheModeWhenAsked()
+{
+    for (const bool keep : {false, true}) {
+        RecordingCore core;
+        core.table.st = NavDataState::Insert;
+        core.table.isEditing = true;
+        NavigatorLogic nav;
+        nav.setKeepsUnsavedMode(keep);
+        nav.setCore(&core);
+        QCOMPARE(nav.DBMode(), dmAdd);
+        core.table.st = NavDataState::Browse;  // posted, not stored
+        core.table.isEditing = false;
+        core.pending = true;
+        nav.UpdateEditButtons();
+        QCOMPARE(nav.DBMode(), keep ? dmAdd : dmBrowse);
+        core.pending = false;
+        nav.UpdateEditButtons();
+        QCOMPARE(nav.DBMode(), dmBrowse);
+    }
 }
 
 void TestNavLogic::vetoedActionStillRefreshesAndEnds()

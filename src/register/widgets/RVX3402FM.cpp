@@ -163,6 +163,8 @@ void TRVX3402FM::setupDerivedUi()
     setupGrid();
     setupButtons();
     NAV->setCore(m_dm->coreApplication());
+    // A refused save leaves the clerk in 修改 or 新增 with 資料儲存中.
+    NAV->logic().setKeepsUnsavedMode(true);
     m_rightsWatch = std::make_unique<RightsWatch>(this);
     // A change in the grid is a change of the application, which the
     // master's OK and Cancel save or cancel.

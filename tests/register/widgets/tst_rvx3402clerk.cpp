@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -108,6 +110,14 @@ struct Window {
         typeChars(editor, text);
     }
     QString stored(const QString &sql) const { return site.value(sql); }
+    // Another desk's statement, committed on its own connection.
+    void otherDesk(const QString &sql) const
+    {
+        std::unique_ptr<ServerDatabase> db(testdb::openDatabase(site.info, QStringLiteral("other_desk")));
+        QSqlQuery q(db->database());
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
 };
 
 } // namespace
@@ -134,6 +144,8 @@ private Q_SLOTS:
     void pendingItemChangeKeepsQueryAwayAndIsAskedAbout();
     void failedQueryKeepsItsConditions_data() { addBackends(); }
     void failedQueryKeepsItsConditions();
+    void conflictReadsTheRecordAgain_data();
+    void conflictReadsTheRecordAgain();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -292,6 +304,76 @@ void tst_RVX3402Clerk::failedQueryKeepsItsConditions()
     QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
     QCOMPARE(w.applications()->RecordCount(), 1);
     QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範貿易股份有限公司"));
+}
+
+void tst_RVX3402Clerk::conflictReadsTheRecordAgain_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("save");  // F4 once more, else F2
+    for (const QString &b : testdb::backends())
+        for (const bool save : {true, false})
+            QTest::addRow("%s then %s", qPrintable(b), save ? "F4" : "F2") << b << save;
+}
+
+// Another desk changes the English address and a quantity after this desk
+// read the application; this desk changes the name and saves. The save is
+// refused (the core's box, then what to do); the record is read again:
+// the other desk's address and quantity are on screen beside the clerk's
+// name, the window still in 修改 with 資料儲存中. F4 then stores the name
+// and keeps the other desk's changes; F2 drops the name, the screen
+// showing what the database holds.
+void tst_RVX3402Clerk::conflictReadsTheRecordAgain()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, save);
+    Window w(backend, QStringLiteral("clerk_conflict"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 key = w.dm->CurrentKey();
+    dialogs::clearHistory();
+    const QString where = QStringLiteral(" WHERE app_key = %1").arg(key);
+    w.otherDesk(QStringLiteral("UPDATE rvx_application SET appl_e_address = 'OTHER DESK RD.'") + where);
+    w.otherDesk(QStringLiteral("UPDATE rvx_item SET qty = '12'") + where);
+    if (QTest::currentTestFailed())
+        return;
+
+    Window::typeInto(w.form->appl_name, QStringLiteral("本desk商行"));
+    w.hotKey(tbbOK);
+    QCOMPARE(answers.texts(), (QStringList{QStringLiteral("資料已被其他使用者異動,資料無法更新,"),
+                                           QStringLiteral("資料已重新讀取:畫面上是其他使用者存入的資料與您的修改,"
+                                                          "請確認後按確認再存檔,或按取消放棄您的修改")}));
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("本desk商行"));
+    QCOMPARE(w.form->appl_e_address->text(), QStringLiteral("OTHER DESK RD."));
+    QCOMPARE(w.cell(0, QStringLiteral("qty")), QStringLiteral("12"));
+    QVERIFY(w.dm->coreApplication()->HasChanges());
+    QVERIFY(w.enabled(tbbOK));
+    QVERIFY(w.enabled(tbbCancel));
+    // Still being changed, and the line says where the save got to.
+    QCOMPARE(w.indicator(), QStringLiteral("修改"));
+    QCOMPARE(w.message(), QStringLiteral("資料儲存中"));
+    const QString name = QStringLiteral("SELECT appl_name FROM rvx_application") + where;
+    QCOMPARE(w.stored(name), QStringLiteral("示範貿易股份有限公司"));
+    dialogs::clearHistory();
+
+    if (save) {
+        w.hotKey(tbbOK);
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(w.message(), QStringLiteral("資料儲存完成"));
+        QCOMPARE(w.stored(name), QStringLiteral("本desk商行"));
+    } else {
+        w.hotKey(tbbCancel);
+        QCOMPARE(w.stored(name), QStringLiteral("示範貿易股份有限公司"));
+        QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範貿易股份有限公司"));
+    }
+    QCOMPARE(w.stored(QStringLiteral("SELECT appl_e_address FROM rvx_application") + where),
+             QStringLiteral("OTHER DESK RD."));
+    QCOMPARE(w.form->appl_e_address->text(), QStringLiteral("OTHER DESK RD."));
+    QCOMPARE(w.stored(QStringLiteral("SELECT qty FROM rvx_item") + where), QStringLiteral("12"));
+    QVERIFY(!w.dm->coreApplication()->HasChanges());
+    QVERIFY(!w.enabled(tbbOK));
+    QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)
