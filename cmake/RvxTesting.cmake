@@ -30,5 +30,6 @@ function(rvx_add_data_test name)
   rvx_add_test(${name} SOURCES ${T_SOURCES} LIBS rvx_test_databases ${T_LIBS})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "RVX_PG_SERVERS=${RVX_PG_SERVERS_FILE}")
   set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED pg_servers)
-  target_compile_definitions(${name} PRIVATE RVX_PG_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-servers.sh")
+  target_compile_definitions(${name} PRIVATE RVX_PG_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-servers.sh"
+    RVX_PG_CLUSTER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-cluster.sh")
 endfunction()

@@ -73,12 +73,24 @@ int BrokerServer::port() const
     return Port;
 }
 
+int BrokerServer::port(int bareDefault) const
+{
+    if (split(ComputerName).port < 0 && Port == DefaultPort)
+        return bareDefault;
+    return port();
+}
+
 QString BrokerServer::address() const
+{
+    return address(Port);
+}
+
+QString BrokerServer::address(int bareDefault) const
 {
     try {
         const QString h = host();
         return (h.contains(QLatin1Char(':')) ? QLatin1Char('[') + h + QLatin1Char(']') : h) + QLatin1Char(':')
-               + QString::number(port());
+               + QString::number(port(bareDefault));
     } catch (const EDatabaseError &) {
         return ComputerName;  // named as it stands
     }

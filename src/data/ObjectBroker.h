@@ -18,7 +18,9 @@
 
 // One entry of the list. ComputerName is a host name or address, or
 // "host:port" ("[v6-address]:port"), which then overrides Port. For a
-// PostgreSQL server the port is the PostgreSQL port.
+// PostgreSQL node the port is the PostgreSQL port, and an entry that names
+// none (ComputerName without a port, Port left at DefaultPort) means
+// PostgreSQL's own, 5432: port(5432).
 struct BrokerServer {
     static constexpr int DefaultPort = 211;
 
@@ -31,8 +33,11 @@ struct BrokerServer {
     // ComputerName (an empty host, a port that is not 1 to 65535).
     QString host() const;
     int port() const;
+    // The same, but `bareDefault` when neither ComputerName nor Port names one.
+    int port(int bareDefault) const;
     // "host:port", as errors name the server.
     QString address() const;
+    QString address(int bareDefault) const;
 };
 
 class ObjectBroker : public QObject, public Component {

@@ -136,6 +136,7 @@ enum class Msg {
     NoTransaction,
     CannotCommit,         // the database's message
     CannotRollback,       // the database's message
+    CommitOutcomeUnknown, // the database's message
     // The data core: the client query's rights refusals and the boxes about
     // records the server refused, by the refusal's code.
     NoAddRight,

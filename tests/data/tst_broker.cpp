@@ -1,7 +1,8 @@
 // ObjectBroker: how it picks among its servers, fails over, and names the
 // servers it tried; and a Connection that connects through it to the
-// PostgreSQL test servers. A broker's servers are database servers, so the
-// connects run on PostgreSQL only (SQLite is embedded and has none).
+// PostgreSQL test servers, as to the nodes of one cluster: one libpq
+// connection over the enabled entries. A broker's servers are database
+// servers, so the connects run on PostgreSQL only (SQLite has none).
 #include "TestDatabases.h"
 
 #include "data/sql/Connection.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void everyConnectLandsOnALiveServer();
     void allDownNamesEveryServerTried();
     void withoutLoadBalancingConnectsInListOrder();
+    void bareHostIsOnPostgresPort();
     void destroyedBrokerIsForgotten();
 };
 
@@ -202,6 +204,8 @@ void tst_Broker::failoverThroughAttempts()
 
 void tst_Broker::everyConnectLandsOnALiveServer()
 {
+    // Which node a connect lands on; the test servers are independent, each
+    // with an empty database of the name, so only the landing place counts.
     const QList<testdb::PgServer> servers = testdb::postgresServers();
     QVERIFY(servers.size() >= 2);
     const testdb::DatabaseInfo info = testdb::createDatabase(servers.mid(0, 2), QStringLiteral("broker_live"));
@@ -219,18 +223,24 @@ void tst_Broker::everyConnectLandsOnALiveServer()
     conn.setObjectBroker(&broker);
     conn.setUseBroker(true);
     const QSet<QString> live{servers[0].address(), servers[1].address()};
-    QSet<QString> reached;
-    for (int i = 0; i < 40; ++i) {
-        conn.Open();
-        const QString landed = conn.connectedTo();
-        QVERIFY2(live.contains(landed), qPrintable(landed));
-        QCOMPARE(serverSide(conn), landed);
-        reached.insert(landed);
-        conn.Close();
+    for (const bool readOnly : {false, true}) {
+        conn.setReadOnly(readOnly);
+        QSet<QString> reached;
+        for (int i = 0; i < 40; ++i) {
+            conn.Open();
+            const QString landed = conn.connectedTo();
+            QVERIFY2(live.contains(landed), qPrintable(landed));
+            QCOMPARE(serverSide(conn), landed);
+            reached.insert(landed);
+            conn.Close();
+        }
+        // What may write goes to the first read-write node of the list, load
+        // balanced or not; what only reads is spread.
+        QCOMPARE(reached, readOnly ? live : QSet<QString>{servers[0].address()});
     }
-    QCOMPARE(reached, live);  // load balanced: both live ones serve
-    QVERIFY(broker.Servers().at(2).HasFailed);
-    QVERIFY(!broker.Servers().at(0).HasFailed && !broker.Servers().at(1).HasFailed);
+    // libpq passes over a node that is down at every connect: no marks.
+    for (const BrokerServer &s : broker.Servers())
+        QVERIFY(!s.HasFailed);
 }
 
 void tst_Broker::allDownNamesEveryServerTried()
@@ -279,12 +289,34 @@ void tst_Broker::withoutLoadBalancingConnectsInListOrder()
     testdb::configure(conn, info);
     conn.setObjectBroker(&broker);
     conn.setUseBroker(true);
-    for (int i = 0; i < 5; ++i) {
-        conn.Open();
-        QCOMPARE(conn.connectedTo(), servers[1].address());
-        conn.Close();
+    for (const bool readOnly : {false, true}) {
+        conn.setReadOnly(readOnly);
+        for (int i = 0; i < 5; ++i) {
+            conn.Open();
+            QCOMPARE(conn.connectedTo(), servers[1].address());
+            conn.Close();
+        }
     }
-    QVERIFY(broker.Servers().at(0).HasFailed);
+    // A disabled node is not in the list.
+    broker.Servers()[1].Enabled = false;
+    conn.Open();
+    QCOMPARE(conn.connectedTo(), servers[0].address());
+    conn.Close();
+}
+
+void tst_Broker::bareHostIsOnPostgresPort()
+{
+    ObjectBroker broker;
+    broker.addServer(QStringLiteral("db1"));
+    broker.addServer(QStringLiteral("db2:6000"));
+    BrokerServer &bare = broker.Servers()[0];
+    const BrokerServer &given = broker.Servers()[1];
+    QCOMPARE(bare.port(Connection::DefaultPostgresPort), 5432);
+    QCOMPARE(bare.address(Connection::DefaultPostgresPort), QStringLiteral("db1:5432"));
+    QCOMPARE(bare.port(), BrokerServer::DefaultPort);  // a server that is not a PostgreSQL node
+    QCOMPARE(given.port(Connection::DefaultPostgresPort), 6000);
+    bare.Port = 7000;
+    QCOMPARE(bare.port(Connection::DefaultPostgresPort), 7000);
 }
 
 void tst_Broker::destroyedBrokerIsForgotten()

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <csignal>
@@ -66,6 +69,52 @@ bool OwnPgServers::restart(int index)
         return false;
     m_servers = readServersFile(m_file);
     return true;
+}
+
+bool OwnPgServers::promote(int index)
+{
+    QStringList arguments{QStringLiteral("promote"), m_file};
+    if (index >= 0)
+        arguments.append(QString::number(index + 1));
+    if (!run(arguments))
+        return false;
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("primary="))
+            m_primary = line.mid(8).toInt() - 1;
+    return true;
+}
+
+bool OwnPgServers::waitForStandbys()
+{
+    const PgServer &primary = m_servers.at(m_primary);
+    const QString name = QStringLiteral("rvx-standbys-%1").arg(primary.port);
+    int running = 0;
+    for (const PgServer &server : std::as_const(m_servers))
+        running += ::kill(pid_t(server.pid), 0) == 0 ? 1 : 0;
+    bool caughtUp = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(primary.host);
+        db.setPort(primary.port);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(primary.login.user);
+        db.setPassword(primary.login.password);
+        const QDeadlineTimer deadline(20000);
+        while (!caughtUp && !deadline.hasExpired() && db.open()) {
+            QSqlQuery q(db);
+            caughtUp = q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_replication "
+                                             "WHERE replay_lsn >= pg_current_wal_lsn()"))
+                       && q.next() && q.value(0).toInt() >= running - 1;
+            if (!caughtUp)
+                QThread::msleep(10);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return caughtUp;
 }
 
 bool OwnPgServers::run(const QStringList &arguments)

@@ -1,6 +1,8 @@
 // PostgreSQL servers of one test's own, for tests that stop or kill them:
-// started by scripts/pg-servers.sh (watched by the test process, so a
-// time-out leaves nothing behind) and stopped with the object.
+// started by scripts/pg-servers.sh (independent servers) or
+// scripts/pg-cluster.sh (one cluster: a primary and synchronous hot
+// standbys), watched by the test process, so a time-out leaves nothing
+// behind, and stopped with the object.
 #pragma once
 
 #include "TestDatabases.h"
@@ -27,8 +29,16 @@ public:
     // none of its processes is left (SIGKILL: killed; SIGINT: the fast
     // shutdown, which ends the sessions). False when it does not end.
     bool stop(int index, int signal);
-    // Starts server `index` again on the same address and data.
+    // Starts server `index` again on the same address and data (pg-servers.sh).
     bool restart(int index);
+    // Cluster (pg-cluster.sh): the primary's index; promoting standby
+    // `index` (-1: the running one with the most of the log) makes it the
+    // primary and re-points the other running nodes.
+    int primary() const { return m_primary; }
+    bool promote(int index = -1);
+    // Cluster: waits until every running standby replayed what the primary
+    // wrote (a commit waits for one standby only). False when they do not.
+    bool waitForStandbys();
 
 private:
     bool run(const QStringList &arguments);
@@ -38,6 +48,7 @@ private:
     QString m_file;
     QList<PgServer> m_servers;
     QString m_error;
+    int m_primary = 0;
 };
 
 } // namespace testdb

@@ -83,8 +83,9 @@ struct DatabaseInfo {
 // only makes the database easy to recognise (letters, digits, "_").
 DatabaseInfo createDatabase(const QString &driver, const QString &name);
 DatabaseInfo createDatabase(const PgServer &server, const QString &name);
-// The same new database (one name) on each of `servers`, as a broker's
-// servers hold the same schema; the info names the first server.
+// A new, empty database of one name on each of `servers` (independent
+// servers share no data: for tests of where a connect lands); the info
+// names the first server.
 DatabaseInfo createDatabase(const QList<PgServer> &servers, const QString &name);
 
 // Points a Connection at `info`: driver, database, and for PostgreSQL

@@ -6,8 +6,18 @@
 #include "data/sql/SqlProvider.h"
 #include "resources/Messages.h"
 
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +31,27 @@ QString newConnectionName()
     static int counter = 0;
     return QStringLiteral("rvx-connection-%1").arg(++counter);
 }
+
+// "host:port" of the node a PostgreSQL connection reached, as its entry names it.
+QString reachedNode(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return QString();
+    PGconn *conn = *static_cast<PGconn *const *>(handle.data());
+    if (!conn)
+        return QString();
+    BrokerServer node;
+    const QString host = QString::fromUtf8(PQhost(conn));
+    node.ComputerName = (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host)
+                        + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
+    return node.address();
+}
+
+// What a lost link must notice soon: keepalives and an unanswered send give
+// up a dead peer within seconds instead of the system's two hours.
+const QString LinkOptions = QStringLiteral(
+    "keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;tcp_user_timeout=10000");
 
 } // namespace
 
@@ -163,7 +194,65 @@ void Connection::restoreLink()
     if (!m_connected || !linkLost())
         return;
     Close();
-    Open();
+    reconnect();
+}
+
+void Connection::reconnect()
+{
+    if (isSqlite(m_driverName) || m_failoverTimeout <= 0) {
+        Open();
+        return;
+    }
+    // The primary may be gone while a standby is being promoted: try the
+    // list again until a node answers.
+    const QDeadlineTimer deadline(m_failoverTimeout);
+    Q_EMIT failingOver(true);
+    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    for (;;) {
+        try {
+            Open();
+            return;
+        } catch (const EDatabaseError &) {
+            if (deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(uint(std::min<qint64>(RetryInterval, deadline.remainingTime())));
+    }
+}
+
+bool Connection::committedOnPrimary(qint64 xid)
+{
+    // On the primary the cluster has now (the same node, when only the link
+    // broke); synchronous replication put every acknowledged commit there.
+    const QDeadlineTimer deadline(std::max(m_failoverTimeout, 0));
+    Q_EMIT failingOver(true);
+    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    QString reason;
+    for (;;) {
+        try {
+            std::unique_ptr<ServerDatabase> db = openNodes(nodes(), true);
+            QSqlQuery q(db->database());
+            if (q.exec(QStringLiteral("SELECT txid_status(%1)").arg(xid)) && q.next()) {
+                const QString status = q.value(0).toString();
+                if (status == QLatin1String("committed"))
+                    return true;
+                if (status == QLatin1String("aborted"))
+                    return false;
+                // "in progress": the old primary still waits on it; no
+                // status: too old to tell (never for a commit just sent).
+                reason = status.isEmpty() ? q.lastError().text() : status;
+            } else if (q.lastError().nativeErrorCode() == QLatin1String("22023")) {
+                return false;  // "in the future": this primary never saw it
+            } else {
+                reason = q.lastError().text();
+            }
+        } catch (const EDatabaseError &e) {
+            reason = e.message();
+        }
+        if (deadline.hasExpired())
+            throw EDatabaseError(reason);
+        QThread::msleep(uint(std::min<qint64>(RetryInterval, deadline.remainingTime())));
+    }
 }
 
 void Connection::DoConnect()
@@ -185,6 +274,8 @@ void Connection::DoConnect()
         db = openDatabase(direct.host(), direct.port());
         m_connectedTo = direct.address();
     }
+    if (m_driverName == QLatin1String("QPSQL"))
+        db->setCommitLookup([this](qint64 xid) { return committedOnPrimary(xid); });
     auto *server = new AppServer(std::move(db), m_offerDataBase, this);
     try {
         for (const ProviderEntry &entry : std::as_const(m_providers))
@@ -203,16 +294,81 @@ void Connection::DoDisconnect()
     m_connectedTo.clear();
 }
 
-std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
+Connection::Nodes Connection::nodes() const
 {
+    Nodes nodes;
+    if (!m_useBroker) {
+        BrokerServer direct;
+        direct.ComputerName = m_computerName.isEmpty() ? QStringLiteral("localhost") : m_computerName;
+        direct.Port = m_port;
+        nodes.hosts.append(direct.host());
+        nodes.ports.append(QString::number(direct.port()));
+        nodes.addresses.append(direct.address());
+        return nodes;
+    }
     if (!m_broker)
         throw EDatabaseError(msg(Msg::NoBroker));
+    for (const BrokerServer &server : m_broker->Servers()) {
+        if (!server.Enabled)
+            continue;
+        nodes.hosts.append(server.host());
+        nodes.ports.append(QString::number(server.port(DefaultPostgresPort)));
+        nodes.addresses.append(server.address(DefaultPostgresPort));
+    }
+    if (nodes.hosts.isEmpty())
+        throw EDatabaseError(msg(Msg::NoServerEnabled));
+    return nodes;
+}
+
+std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
+{
+    Nodes list = nodes();
+    const bool readWrite = !m_readOnly;
+    if (!readWrite && m_broker->LoadBalanced()) {
+        // libpq 15 tries the hosts in list order: reads spread by the order.
+        for (qsizetype i = list.hosts.size() - 1; i > 0; --i) {
+            const qsizetype j = QRandomGenerator::global()->bounded(int(i + 1));
+            list.hosts.swapItemsAt(i, j);
+            list.ports.swapItemsAt(i, j);
+            list.addresses.swapItemsAt(i, j);
+        }
+    }
     std::unique_ptr<ServerDatabase> db;
-    m_broker->connectThrough([&](const BrokerServer &server) {
-        db = openDatabase(server.host(), server.port());
-        m_connectedTo = server.address();
-    });
+    try {
+        db = openNodes(list, readWrite);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(msg(Msg::NoServerReached)
+                                 .arg(list.addresses.join(msg(Msg::ListSeparator)), e.message()));
+    }
+    m_connectedTo = reachedNode(db->database());
     return db;
+}
+
+std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool readWrite)
+{
+    const QString name = newConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
+        db.setDatabaseName(m_databaseName);
+        db.setHostName(nodes.hosts.join(QLatin1Char(',')));
+        db.setUserName(m_userName);
+        db.setPassword(m_password);
+        // A port list in the options wins over setPort.
+        QString options = QStringLiteral("options='-c standard_conforming_strings=on';port=%1;"
+                                         "target_session_attrs=%2;")
+                              .arg(nodes.ports.join(QLatin1Char(',')),
+                                   readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"))
+                          + LinkOptions;
+        if (m_connectTimeout > 0)
+            options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+        db.setConnectOptions(options);
+        if (db.open())
+            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    throw EDatabaseError(error);
 }
 
 std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, int port)
@@ -236,7 +392,7 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
                 // escape, and a value ending in one would leave its literal.
                 // Set from the start, so the driver sees it when it decides
                 // how to write bound values.
-                QString options = QStringLiteral("options='-c standard_conforming_strings=on'");
+                QString options = QStringLiteral("options='-c standard_conforming_strings=on';") + LinkOptions;
                 if (m_connectTimeout > 0)
                     options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
                 db.setConnectOptions(options);

@@ -12,11 +12,24 @@
 // request before each open (as the client query does) may share a name.
 // Names compare without regard to letter case.
 //
-// The server's address: with UseBroker and an ObjectBroker, a server that
-// the broker picks (its entry's host and port); otherwise ComputerName
-// ("host" or "host:port"; Port when it names none). DatabaseName, UserName
-// and Password come from the connection in both cases. SQLite is embedded:
-// it has no server, and neither ComputerName nor the broker apply to it.
+// The server's address: with UseBroker and an ObjectBroker, the broker's
+// enabled entries, the nodes of one PostgreSQL cluster (a primary and its
+// hot standbys), opened as one libpq connection over all of them ("host=a,b,c
+// port=p1,p2,p3"; an entry without a port is on 5432). A connection that may
+// write asks for the read-write node (target_session_attrs=read-write), so
+// it lands on the primary whichever node is listed first; one that only
+// reads (ReadOnly) prefers a standby, over the list shuffled when the broker
+// is LoadBalanced. libpq tries every listed node at every connect, so the
+// broker's failed marks play no part here. Otherwise ComputerName ("host" or
+// "host:port"; Port when it names none). DatabaseName, UserName and Password
+// come from the connection in both cases. SQLite is embedded: it has no
+// server, and neither ComputerName nor the broker apply to it.
+//
+// Failover: a link found lost is replaced through the list again, every
+// RetryInterval ms until a node answers or FailoverTimeout ran out
+// (failingOver() tells while it waits); a COMMIT whose answer the lost link
+// never gave is looked up on the primary (txid_status), so a save that
+// committed is not reported failed nor applied twice.
 //
 // Subclasses hook the connect and disconnect steps (DoConnect, DoDisconnect:
 // call the base step first) and ask the server object for an optional
@@ -52,8 +65,11 @@ class Connection : public ProviderServer {
     Q_PROPERTY(QString UserName READ UserName WRITE setUserName)
     Q_PROPERTY(bool OfferDataBase READ OfferDataBase WRITE setOfferDataBase)
     Q_PROPERTY(int ConnectTimeout READ ConnectTimeout WRITE setConnectTimeout)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
+    Q_PROPERTY(int FailoverTimeout READ FailoverTimeout WRITE setFailoverTimeout)
 public:
     static constexpr int DefaultPostgresPort = 5432;
+    static constexpr int RetryInterval = 150;  // ms between connects while failing over
 
     explicit Connection(Component *owner = nullptr);
     ~Connection() override;
@@ -95,6 +111,14 @@ public:
     // down (default 10).
     int ConnectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    // The work on this connection only reads (a query-only user, a search):
+    // on a cluster it may run on a standby.
+    bool ReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    // Milliseconds a lost link is reconnected for before the error is
+    // raised (default 15000; 0: one try).
+    int FailoverTimeout() const { return m_failoverTimeout; }
+    void setFailoverTimeout(int ms) { m_failoverTimeout = ms; }
     // Milliseconds an SQLite statement waits for another writer's lock
     // before it fails with EDatabaseBusy (default 30000).
     int BusyTimeout() const { return m_busyTimeout; }
@@ -127,7 +151,8 @@ public:
     bool linkLostInTransaction() const override;
     // Replaces a lost link by a new one, whatever was open on it: for the
     // start of new work (a transaction), after which nothing of an earlier
-    // save can follow. Nothing when the link is live or not connected.
+    // save can follow. Nothing when the link is live or not connected. On
+    // PostgreSQL it tries again until FailoverTimeout ran out.
     void restoreLink() override;
     // Open() when not connected, else restoreLink().
     void prepareNewWork() override;
@@ -135,6 +160,9 @@ public:
 Q_SIGNALS:
     void afterConnect();
     void beforeDisconnect();
+    // True when a lost link starts being reconnected, false when that ended
+    // (connected or given up): for the busy cursor and the message line.
+    void failingOver(bool busy);
 
 protected:
     // The connect step: opens the server's database and builds the server
@@ -153,8 +181,19 @@ private:
         std::function<std::unique_ptr<Provider>(ServerDatabase *)> factory;
     };
 
+    // The nodes to connect to: "host"/"port" lists for libpq, and how the
+    // errors name them.
+    struct Nodes {
+        QStringList hosts;
+        QStringList ports;
+        QStringList addresses;
+    };
+    Nodes nodes() const;
     std::unique_ptr<ServerDatabase> openDatabase(const QString &host, int port);
+    std::unique_ptr<ServerDatabase> openNodes(const Nodes &nodes, bool readWrite);
     std::unique_ptr<ServerDatabase> openThroughBroker();
+    void reconnect();
+    bool committedOnPrimary(qint64 xid);
 
     bool m_connected = false;
     bool m_loadedConnected = false;  // Connected as loaded, applied in Loaded()
@@ -168,6 +207,8 @@ private:
     QString m_password;
     bool m_offerDataBase = true;
     int m_connectTimeout = 10;
+    bool m_readOnly = false;
+    int m_failoverTimeout = 15000;
     int m_busyTimeout = 30000;
     QList<ProviderEntry> m_providers;
     AppServer *m_server = nullptr;  // owned (QObject child)

@@ -90,16 +90,49 @@ void ServerDatabase::commit()
     if (!m_inTransaction)
         throw EDatabaseError(msg(Msg::NoTransaction));
     QSqlDatabase db = database();
+    qint64 xid = 0;
+    if (m_commitLookup && db.isOpen() && sqlerrors::isPostgres(db)) {
+        QSqlQuery id(db);
+        if (!id.exec(QStringLiteral("SELECT txid_current()")) || !id.next()) {
+            const QSqlError error = id.lastError();
+            if (sqlerrors::connectionLost(db, error))
+                connectionLost();
+            else {
+                db.rollback();
+                endTransaction(false);
+            }
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+        }
+        xid = id.value(0).toLongLong();
+    }
+    if (m_beforeCommit)
+        m_beforeCommit();
     if (!db.isOpen() || !db.commit()) {
         const QSqlError error = db.lastError();
-        // A commit that failed leaves nothing committed: the transaction is over.
-        if (sqlerrors::connectionLost(db, error)) {
-            connectionLost();
-        } else {
+        // A commit that failed leaves nothing committed: the transaction is
+        // over. One whose answer was lost may have committed all the same.
+        if (!sqlerrors::connectionLost(db, error)) {
             db.rollback();
             endTransaction(false);
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
         }
-        throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+        if (xid == 0) {
+            connectionLost();
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+        }
+        bool committed = false;
+        try {
+            committed = m_commitLookup(xid);
+        } catch (const Exception &e) {
+            connectionLost();
+            throw EDatabaseError(msg(Msg::CommitOutcomeUnknown).arg(e.message()));
+        }
+        if (!committed) {
+            connectionLost();
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+        }
+        m_lost = true;
+        m_lostInTransaction = false;
     }
     endTransaction(true);
 }

@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class ServerDatabase : public ServerTransaction {
     Q_OBJECT
 public:
@@ -35,6 +37,12 @@ public:
     // IMMEDIATE): a save waits for another writer there, before it wrote
     // anything, and EDatabaseBusy says so when the wait ran out.
     void startTransaction();
+    // On PostgreSQL with a commit lookup set, the transaction's id is taken
+    // before COMMIT; when the link is lost before its answer came, the
+    // lookup tells whether the transaction committed. Committed: the commit
+    // succeeded (the link still counts as lost, for the next work to
+    // replace it). Not committed: as any lost commit. No answer from the
+    // lookup: EDatabaseError CommitOutcomeUnknown, the changes kept.
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -51,6 +59,14 @@ public:
     // does at some errors): the same, but the connection lives on.
     void transactionLost();
 
+    // Whether transaction `xid` (txid_current() of the lost link) committed,
+    // asked of the cluster's primary; raises when none answers in time.
+    using CommitLookup = std::function<bool(qint64 xid)>;
+    void setCommitLookup(CommitLookup lookup) { m_commitLookup = std::move(lookup); }
+    // Runs just before COMMIT is sent, after the transaction's id is known:
+    // where a test stops the server at that moment.
+    void setBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
+
 private:
     void endTransaction(bool committed);
 
@@ -59,4 +75,6 @@ private:
     bool m_inTransaction = false;
     bool m_lost = false;
     bool m_lostInTransaction = false;
+    CommitLookup m_commitLookup;
+    std::function<void()> m_beforeCommit;
 };

@@ -1,12 +1,13 @@
-// A form of the family on three PostgreSQL servers that the site's server
-// list (QVDACFG.ini) names: its connection goes through the broker that the
-// first base form builds. With one server stopped every open still works;
-// with the server in use stopped the next open reconnects to another; with
-// all stopped a save fails naming every server, the form keeps what the
-// user typed, and the save works once a server is back. Each server holds
-// the same table, as the servers of a site serve the same data.
+// A form of the family on the three nodes of a PostgreSQL cluster (a
+// primary and two synchronous hot standbys) that the site's server list
+// (QVDACFG.ini) names, the primary listed last: its connection goes through
+// the broker that the first base form builds and lands on the primary. The
+// primary is killed (SIGKILL) in the middle of a save, before its COMMIT
+// reached it, and a standby is promoted: the user sees one clear message,
+// the form keeps what was typed, and the next OK saves it on the new
+// primary, once.
 //
-// The test stops servers, so it starts three of its own.
+// The test kills the primary, so it starts a cluster of its own.
 #include "DataWidgetsTest.h"
 #include "OwnPgServers.h"
 #include "RemoteTestKit.h"
@@ -17,7 +18,6 @@
 #include "platform/ApplicationComponent.h"
 #include "data/widgets/DBEdit.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -63,7 +63,7 @@ class tst_BFROMFailover : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void formFailsOverAndSavesWhenServerReturns();
+    void formSavesAcrossAKilledPrimary();
 
 private:
     QTemporaryDir m_dir;
@@ -74,29 +74,24 @@ void tst_BFROMFailover::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     SetActionLogPath(m_dir.filePath(QStringLiteral("Action.Log")));
-    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_SCRIPT), 3);
+    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_CLUSTER_SCRIPT), 3);
     QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
 }
 
-void tst_BFROMFailover::formFailsOverAndSavesWhenServerReturns()
+void tst_BFROMFailover::formSavesAcrossAKilledPrimary()
 {
-    const QList<testdb::PgServer> servers = m_own->servers();
-    const testdb::DatabaseInfo info = testdb::createDatabase(servers, kDatabase);
-    for (const testdb::PgServer &s : servers) {
-        testdb::DatabaseInfo there = info;
-        there.host = s.host;
-        there.port = s.port;
-        std::unique_ptr<ServerDatabase> db(testdb::openDatabase(there, QStringLiteral("schema")));
+    const QList<testdb::PgServer> nodes = m_own->servers();
+    const testdb::DatabaseInfo info = testdb::createDatabase(nodes[0], kDatabase);  // replicated
+    {
+        std::unique_ptr<ServerDatabase> db(testdb::openDatabase(info, QStringLiteral("schema")));
         coretest::createTable(db.get(), QStringLiteral("item"), 3);
     }
+    QVERIFY(m_own->waitForStandbys());
     QFile ini(m_dir.filePath(QStringLiteral("QVDACFG.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    for (int i = 0; i < servers.size(); ++i)
-        ini.write(QStringLiteral("%1apserver%2=%3\r\n")
-                      .arg(i == 0 ? QStringLiteral("[APServer]\r\n") : QString())
-                      .arg(i + 1)
-                      .arg(servers[i].address())
-                      .toLatin1());
+    ini.write(QStringLiteral("[APServer]\r\napserver1=%1\r\napserver2=%2\r\napserver3=%3\r\n")
+                  .arg(nodes[1].address(), nodes[2].address(), nodes[0].address())
+                  .toLatin1());
     ini.close();
     qputenv("RVX_CONFIG_DIR", m_dir.path().toLocal8Bit());
 
@@ -109,7 +104,6 @@ void tst_BFROMFailover::formFailsOverAndSavesWhenServerReturns()
     TZMIDASConnection *server = form->server;
     TZrCore *core = form->core.get();
     QVERIFY(server->UseBroker());
-    QVERIFY(server->objectBroker());
     QCOMPARE(server->objectBroker()->Servers().size(), 3);
     form->NAV->setVisibleButtonsBits(0x3FFF);
     form->NAV->setCore(core);
@@ -119,79 +113,59 @@ void tst_BFROMFailover::formFailsOverAndSavesWhenServerReturns()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     datawidgets::ErrorLog errors;  // what the application would have shown
-    const auto indexOf = [&](const QString &address) {
-        for (int i = 0; i < servers.size(); ++i)
-            if (servers[i].address() == address)
-                return i;
-        return -1;
-    };
     const auto click = [&](TButtonID button) { QTest::mouseClick(form->NAV->Buttons(button), Qt::LeftButton); };
-    const auto reopen = [&] {  // what the user does for fresh data: query for everything
-        click(tbbEnterQuery);
-        click(tbbExecQuery);
+    const auto modify = [&](const QString &text) {
+        click(tbbModify);
+        QTest::mouseClick(form->name, Qt::LeftButton);
+        form->name->selectAll();
+        QTest::keyClicks(form->name, text);
+    };
+    const auto rowsOnPrimary = [&] {
+        std::unique_ptr<ServerDatabase> check(
+            testdb::openDatabase([&] {
+                testdb::DatabaseInfo there = info;
+                there.host = m_own->servers().at(m_own->primary()).host;
+                there.port = m_own->servers().at(m_own->primary()).port;
+                return there;
+            }(), QStringLiteral("check")));
+        return coretest::rowsOf(check.get(), QStringLiteral("item"));
     };
 
     core->Open();
     QCOMPARE(core->dataSet()->RecordCount(), 3);
-    const int first = indexOf(server->connectedTo());
-    QVERIFY(first >= 0);
-
-    // One server down, not the one in use: every connect finds a live one.
-    const int down = (first + 1) % 3;
-    QVERIFY(m_own->stop(down, SIGINT));
-    for (int round = 0; round < 8; ++round) {
-        server->setConnected(false);
-        reopen();
-        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-        QCOMPARE(core->dataSet()->RecordCount(), 3);
-        QVERIFY(server->connectedTo() != servers[down].address());
-    }
-
-    // The server in use stops: the next open works on the last one.
-    const int inUse = indexOf(server->connectedTo());
-    const int last = 3 - down - inUse;
-    QVERIFY(m_own->stop(inUse, SIGINT));
-    QElapsedTimer clock;
-    clock.start();
-    reopen();
-    const qint64 failoverMs = clock.elapsed();
-    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-    QCOMPARE(core->dataSet()->RecordCount(), 3);
-    QCOMPARE(server->connectedTo(), servers[last].address());
-    QCOMPARE(form->panMsg->text(), QStringLiteral("查詢結果如下"));
-
-    // The user changes a name; every server stops before the save.
-    click(tbbModify);
-    QTest::mouseClick(form->name, Qt::LeftButton);
-    form->name->selectAll();
-    QTest::keyClicks(form->name, QStringLiteral("changed"));
-    QVERIFY(m_own->stop(last, SIGINT));
+    QCOMPARE(server->connectedTo(), nodes[0].address());  // the primary, listed last
+    modify(QStringLiteral("first"));
     click(tbbOK);
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
+
+    // The next save: the primary dies just before its COMMIT, a standby
+    // takes over.
+    modify(QStringLiteral("second"));
+    bool managed = false;
+    server->database()->setBeforeCommit([&] {  // the new link after the kill has none
+        managed = m_own->stop(0, SIGKILL) && m_own->promote();
+    });
+    click(tbbOK);
+    QVERIFY2(managed, qPrintable(m_own->error()));
     QCOMPARE(errors.messages.size(), 1);
     const QString error = errors.messages.takeFirst();
-    QVERIFY2(error.startsWith(QStringLiteral("無法連線到任何伺服器：")), qPrintable(error));
-    for (const testdb::PgServer &s : servers)
-        QVERIFY2(error.section(QLatin1Char('\n'), 0, 0).contains(s.address()), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("無法確認交易")), qPrintable(error));
     QVERIFY2(!error.contains(info.password), "the password is shown in the error");
-    QCOMPARE(form->name->text(), QStringLiteral("changed"));
+    QCOMPARE(form->name->text(), QStringLiteral("second"));
     QVERIFY(core->HasChanges());
-    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存中"));  // an action that raised keeps it
-    QCOMPARE(form->panDBMode->text(), QStringLiteral("修改"));
+    QCOMPARE(rowsOnPrimary().first(), QStringLiteral("1 C1 first"));
 
-    // A server is back: the same OK saves there.
-    QVERIFY2(m_own->restart(first), qPrintable(m_own->error()));
+    // The same OK again: saved on the new primary, once, without a conflict.
     click(tbbOK);
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QVERIFY(!core->HasChanges());
     QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
     QCOMPARE(form->panDBMode->text(), QStringLiteral("瀏覽"));
-    QCOMPARE(server->connectedTo(), servers[first].address());
-    testdb::DatabaseInfo there = info;
-    there.host = servers[first].host;
-    there.port = servers[first].port;
-    std::unique_ptr<ServerDatabase> check(testdb::openDatabase(there, QStringLiteral("check")));
-    QCOMPARE(coretest::rowsOf(check.get(), QStringLiteral("item")).first(), QStringLiteral("1 C1 changed"));
-    qInfo("from the server in use stopped to its data open on another: %lld ms", failoverMs);
+    QCOMPARE(server->connectedTo(), m_own->servers().at(m_own->primary()).address());
+    const QStringList rows = rowsOnPrimary();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.first(), QStringLiteral("1 C1 second"));
 
     form.reset();
     TfmBase::setMainForm(nullptr);

@@ -1,12 +1,14 @@
-// A PostgreSQL server killed (SIGKILL of its postmaster) under a client
-// dataset whose changes sit in an open transaction: the caller gets an
-// error, nothing of the transaction reaches the database, the dataset keeps
-// every change in its log, and after a reconnect through the broker to the
-// second server, which holds the same table, applying them again succeeds.
+// The primary of a PostgreSQL cluster (a primary and two synchronous hot
+// standbys) killed with SIGKILL under a client dataset that saves through
+// the broker's list of the three nodes: whatever the moment of the kill, a
+// standby promoted becomes the database the connection finds by itself;
+// every change the caller was told is saved is there exactly once, every
+// other change stays in the log and saves there once; a COMMIT whose answer
+// the kill swallowed is looked up, not reported failed when it committed.
 //
-// The test kills servers, so it starts two of its own (scripts/pg-servers.sh,
-// watched by this process: a time-out leaves nothing behind) instead of
-// using the shared ones. PostgreSQL only: SQLite has no server to lose.
+// Each case starts a cluster of its own (scripts/pg-cluster.sh, watched by
+// this process) and promotes a standby itself, as a failover manager would.
+// PostgreSQL only: SQLite has no server to lose.
 #include "OwnPgServers.h"
 #include "TestDatabases.h"
 
@@ -19,12 +21,14 @@
 #include "data/ObjectBroker.h"
 #include "data/sql/ServerDatabase.h"
 
-#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <thread>
 
 #include <csignal>
 
@@ -37,19 +41,27 @@ void exec(ServerDatabase *db, const QString &sql)
         throw EDatabaseError(sql + QStringLiteral(": ") + q.lastError().text());
 }
 
-// id -> name of the table, as a fresh connection sees it.
-QMap<int, QString> rowsOn(const testdb::PgServer &server, const testdb::DatabaseInfo &info)
+testdb::DatabaseInfo on(const testdb::PgServer &server, const testdb::DatabaseInfo &info)
 {
     testdb::DatabaseInfo there = info;
     there.host = server.host;
     there.port = server.port;
-    std::unique_ptr<ServerDatabase> db(testdb::openDatabase(there, QStringLiteral("check")));
+    return there;
+}
+
+// id -> name of the table, as a fresh connection to `server` sees it.
+QMap<int, QString> rowsOn(const testdb::PgServer &server, const testdb::DatabaseInfo &info)
+{
+    std::unique_ptr<ServerDatabase> db(testdb::openDatabase(on(server, info), QStringLiteral("check")));
     QSqlQuery q(db->database());
     QMap<int, QString> rows;
     if (!q.exec(QStringLiteral("SELECT id, name FROM items")))
         throw EDatabaseError(q.lastError().text());
-    while (q.next())
+    while (q.next()) {
+        if (rows.contains(q.value(0).toInt()))
+            rows.insert(-1, QStringLiteral("twice"));
         rows.insert(q.value(0).toInt(), q.value(1).toString());
+    }
     return rows;
 }
 
@@ -62,77 +74,12 @@ QMap<int, QString> rowsOf(ClientDataSet &cds)
     return rows;
 }
 
-} // namespace
+const QMap<int, QString> kOriginal{{1, "one"}, {2, "two"}, {3, "three"}};
+const QMap<int, QString> kChanged{{1, "changed"}, {2, "two"}, {4, "four"}};
 
-class tst_ServerKill : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void killedServerLosesNoClientChanges_data();
-    void killedServerLosesNoClientChanges();
-
-private:
-    std::unique_ptr<testdb::OwnPgServers> m_own;
-    QList<testdb::PgServer> m_servers;
-};
-
-void tst_ServerKill::initTestCase()
+// Three changes in the log: one modified, one inserted, one deleted.
+void changeThree(ClientDataSet &cds)
 {
-    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_SCRIPT), 2);
-    QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
-    m_servers = m_own->servers();
-}
-
-void tst_ServerKill::cleanupTestCase()
-{
-    m_own.reset();
-}
-
-void tst_ServerKill::killedServerLosesNoClientChanges_data()
-{
-    QTest::addColumn<bool>("applyBeforeKill");
-    QTest::newRow("changes applied, transaction open") << true;
-    QTest::newRow("transaction open, nothing applied yet") << false;
-}
-
-void tst_ServerKill::killedServerLosesNoClientChanges()
-{
-    QFETCH(bool, applyBeforeKill);
-    const testdb::PgServer first = m_servers[0], second = m_servers[1];
-    const testdb::DatabaseInfo info = testdb::createDatabase(m_servers, QStringLiteral("kill"));
-    const QMap<int, QString> original{{1, "one"}, {2, "two"}, {3, "three"}};
-    for (const testdb::PgServer &server : m_servers) {
-        testdb::DatabaseInfo there = info;
-        there.host = server.host;
-        there.port = server.port;
-        std::unique_ptr<ServerDatabase> db(testdb::openDatabase(there, QStringLiteral("schema")));
-        // The test servers commit without waiting for the log; this set-up
-        // must survive the kill that follows.
-        exec(db.get(), QStringLiteral("SET synchronous_commit TO on"));
-        exec(db.get(), QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
-        exec(db.get(), QStringLiteral("INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
-    }
-
-    // In list order: the first server, and the second when it fails.
-    ObjectBroker broker;
-    broker.addServer(first.address());
-    broker.addServer(second.address());
-    Connection conn;
-    testdb::configure(conn, info);
-    conn.setComputerName(QString());
-    conn.setObjectBroker(&broker);
-    conn.setUseBroker(true);
-    conn.addProvider(QStringLiteral("dspItems"));
-
-    ClientDataSet cds;
-    cds.setRemoteServer(&conn);
-    cds.setProviderName(QStringLiteral("dspItems"));
-    cds.setCommandText(QStringLiteral("SELECT id, name FROM items ORDER BY id"));
-    cds.Open();
-    QCOMPARE(conn.connectedTo(), first.address());
-    QCOMPARE(rowsOf(cds), original);
-
     cds.First();
     cds.Edit();
     cds.FieldByName(QStringLiteral("name"))->setValue(QStringLiteral("changed"));
@@ -142,11 +89,95 @@ void tst_ServerKill::killedServerLosesNoClientChanges()
     cds.FieldByName(QStringLiteral("name"))->setValue(QStringLiteral("four"));
     cds.Post();
     cds.First();
-    cds.MoveBy(2);  // id 3
-    QCOMPARE(cds.FieldByName(QStringLiteral("id"))->value().toInt(), 3);
+    cds.MoveBy(2);
     cds.Delete();
-    const QMap<int, QString> changed{{1, "changed"}, {2, "two"}, {4, "four"}};
-    QCOMPARE(rowsOf(cds), changed);
+}
+
+} // namespace
+
+class tst_ServerKill : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void killedPrimaryLosesNoClientChanges_data();
+    void killedPrimaryLosesNoClientChanges();
+    void nextRequestWaitsForTheNewPrimary();
+    void commitWhoseAnswerWasLost_data();
+    void commitWhoseAnswerWasLost();
+
+private:
+    // The cluster's database with the table, and a connection through the
+    // broker's list of the nodes, a standby listed first.
+    void setUpDatabase();
+    void setUpConnection(Connection &conn, ObjectBroker &broker, ClientDataSet &cds);
+    testdb::PgServer primary() const { return m_own->servers().at(m_own->primary()); }
+
+    std::unique_ptr<testdb::OwnPgServers> m_own;
+    testdb::DatabaseInfo m_info;
+};
+
+void tst_ServerKill::init()
+{
+    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_CLUSTER_SCRIPT), 3);
+    QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
+    QCOMPARE(m_own->primary(), 0);
+    setUpDatabase();
+}
+
+void tst_ServerKill::cleanup()
+{
+    m_own.reset();
+}
+
+void tst_ServerKill::setUpDatabase()
+{
+    // Made on the primary only: the standbys replicate it.
+    m_info = testdb::createDatabase(primary(), QStringLiteral("kill"));
+    std::unique_ptr<ServerDatabase> db(testdb::openDatabase(m_info, QStringLiteral("schema")));
+    exec(db.get(), QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+    exec(db.get(), QStringLiteral("INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+    // A node lists no database it has not replayed yet (and libpq gives
+    // up on such a node's refusal).
+    QVERIFY(m_own->waitForStandbys());
+}
+
+void tst_ServerKill::setUpConnection(Connection &conn, ObjectBroker &broker, ClientDataSet &cds)
+{
+    const QList<testdb::PgServer> nodes = m_own->servers();
+    broker.setLoadBalanced(true);  // spreads reads only; a writer goes to the primary
+    broker.addServer(nodes[1].address());
+    broker.addServer(nodes[0].address());
+    broker.addServer(nodes[2].address());
+    testdb::configure(conn, m_info);
+    conn.setComputerName(QString());
+    conn.setObjectBroker(&broker);
+    conn.setUseBroker(true);
+    conn.setConnectTimeout(2);
+    conn.addProvider(QStringLiteral("dspItems"));
+    cds.setRemoteServer(&conn);
+    cds.setProviderName(QStringLiteral("dspItems"));
+    cds.setCommandText(QStringLiteral("SELECT id, name FROM items ORDER BY id"));
+}
+
+void tst_ServerKill::killedPrimaryLosesNoClientChanges_data()
+{
+    QTest::addColumn<bool>("applyBeforeKill");
+    QTest::newRow("changes applied, transaction open") << true;
+    QTest::newRow("transaction open, nothing applied yet") << false;
+}
+
+void tst_ServerKill::killedPrimaryLosesNoClientChanges()
+{
+    QFETCH(bool, applyBeforeKill);
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    cds.Open();
+    QCOMPARE(conn.connectedTo(), primary().address());
+    QCOMPARE(rowsOf(cds), kOriginal);
+    changeThree(cds);
     QCOMPARE(cds.ChangeCount(), 3);
 
     IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
@@ -156,10 +187,7 @@ void tst_ServerKill::killedServerLosesNoClientChanges()
         QCOMPARE(cds.ApplyUpdates(-1), 0);
         QCOMPARE(cds.ChangeCount(), 3);  // accepted, waiting for the commit
     }
-
-    QElapsedTimer sinceKill;
-    sinceKill.start();
-    QVERIFY(m_own->stop(0, SIGKILL));
+    QVERIFY(m_own->stop(m_own->primary(), SIGKILL));
 
     // The caller hears of it, and nothing is lost on the client.
     try {
@@ -167,40 +195,167 @@ void tst_ServerKill::killedServerLosesNoClientChanges()
             t->Commit();
         else
             cds.ApplyUpdates(-1);
-        QFAIL("the lost server was not reported");
+        QFAIL("the lost primary was not reported");
     } catch (const EDatabaseError &e) {
         QVERIFY(!e.message().isEmpty());
-        qInfo("error after the kill: %s", qPrintable(e.message()));
     }
     QVERIFY(!t->InTransaction());
     QVERIFY(conn.linkLost());
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.provider(QStringLiteral("dspItems")));
     QCOMPARE(cds.ChangeCount(), 3);
-    QCOMPARE(rowsOf(cds), changed);
+    QCOMPARE(rowsOf(cds), kChanged);
 
-    // Reconnect: the broker finds the first server down and takes the second.
-    t = nullptr;
-    QElapsedTimer failover;
-    failover.start();
-    conn.setConnected(false);
-    conn.setConnected(true);
-    const qint64 failoverMs = failover.elapsed();
-    QCOMPARE(conn.connectedTo(), second.address());
-    QVERIFY(broker.Servers().at(0).HasFailed);
-
+    // A standby becomes the primary; the next save finds it by itself.
+    QVERIFY2(m_own->promote(), qPrintable(m_own->error()));
+    QVERIFY(m_own->primary() != 0);
+    conn.prepareNewWork();
+    QCOMPARE(conn.connectedTo(), primary().address());
     t = conn.appServer()->queryInterface<IDataBase>();
     t->StartTransaction();
     QCOMPARE(cds.ApplyUpdates(-1), 0);
     t->Commit();
     QCOMPARE(cds.ChangeCount(), 0);
-    qInfo("failover through the broker: %lld ms; from the kill to the changes saved: %lld ms", failoverMs,
-          sinceKill.elapsed());
-    QCOMPARE(rowsOn(second, info), changed);
+    QCOMPARE(rowsOn(primary(), m_info), kChanged);
 
-    // The killed server, started again, holds none of the lost transaction.
-    QVERIFY2(m_own->restart(0), qPrintable(m_own->error()));
-    m_servers = m_own->servers();
-    QCOMPARE(rowsOn(m_servers[0], info), original);
+    // The key is the cluster's: the same record again is refused.
+    cds.Append();
+    cds.FieldByName(QStringLiteral("id"))->setValue(4);
+    cds.FieldByName(QStringLiteral("name"))->setValue(QStringLiteral("again"));
+    cds.Post();
+    QCOMPARE(cds.ApplyUpdates(-1), 1);
+    QCOMPARE(rowsOn(primary(), m_info), kChanged);
+}
+
+void tst_ServerKill::nextRequestWaitsForTheNewPrimary()
+{
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    cds.Open();
+    QCOMPARE(conn.connectedTo(), primary().address());
+    QSignalSpy failingOver(&conn, &Connection::failingOver);
+
+    // The primary dies; a standby is promoted while the request already waits.
+    QVERIFY(m_own->stop(m_own->primary(), SIGKILL));
+    bool promoted = false;
+    std::thread manager([&] {
+        QThread::msleep(600);
+        promoted = m_own->promote();
+    });
+    cds.Close();
+    try {
+        cds.Open();
+    } catch (const Exception &e) {
+        manager.join();
+        QFAIL(qPrintable(e.message()));
+    }
+    manager.join();
+    QVERIFY2(promoted, qPrintable(m_own->error()));
+    QCOMPARE(rowsOf(cds), kOriginal);
+    QCOMPARE(conn.connectedTo(), primary().address());
+    QCOMPARE(failingOver.size(), 2);
+    QCOMPARE(failingOver.at(0).at(0).toBool(), true);
+    QCOMPARE(failingOver.at(1).at(0).toBool(), false);
+}
+
+void tst_ServerKill::commitWhoseAnswerWasLost_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("killed before COMMIT reached it") << false;
+    QTest::newRow("committed, the answer lost") << true;
+}
+
+void tst_ServerKill::commitWhoseAnswerWasLost()
+{
+    QFETCH(bool, committed);
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    cds.Open();
+    changeThree(cds);
+    IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
+    t->StartTransaction();
+    QCOMPARE(cds.ApplyUpdates(-1), 0);
+
+    std::thread manager;
+    bool managed = false;
+    const testdb::PgServer old = primary();
+    conn.database()->setBeforeCommit([&] {
+        if (!committed) {
+            managed = m_own->stop(m_own->primary(), SIGKILL) && m_own->promote();
+            return;
+        }
+        // The primary commits but waits for a standby that never answers,
+        // while the log (the commit with it) streams to both standbys; once
+        // they hold it, the primary dies before it answers.
+        std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(on(old, m_info), QStringLiteral("admin")));
+        exec(admin.get(), QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'"));
+        exec(admin.get(), QStringLiteral("SELECT pg_reload_conf()"));
+        for (int i = 0; i < 500; ++i) {  // until the senders count no standby as synchronous
+            QSqlQuery q(admin->database());
+            if (q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_replication WHERE sync_state = 'async'"))
+                && q.next() && q.value(0).toInt() == 2)
+                break;
+            QThread::msleep(10);
+        }
+        manager = std::thread([&] {
+            const QString name = QStringLiteral("watch");
+            bool streamed = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                db.setHostName(old.host);
+                db.setPort(old.port);
+                db.setDatabaseName(m_info.databaseName);
+                db.setUserName(m_info.user);
+                db.setPassword(m_info.password);
+                for (int i = 0; i < 400 && db.open() && !streamed; ++i) {
+                    QSqlQuery q(db);
+                    streamed = q.exec(QStringLiteral(
+                                   "SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event = 'SyncRep') "
+                                   "AND (SELECT count(*) FROM pg_stat_replication "
+                                   "     WHERE flush_lsn >= pg_current_wal_flush_lsn()) = 2"))
+                               && q.next() && q.value(0).toBool();
+                    if (!streamed)
+                        QThread::msleep(10);
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            managed = streamed && m_own->stop(0, SIGKILL) && m_own->promote();
+        });
+    });
+
+    bool reported = false;
+    QString error;
+    try {
+        t->Commit();
+    } catch (const EDatabaseError &e) {
+        reported = true;
+        error = e.message();
+    }
+    if (manager.joinable())
+        manager.join();
+    QVERIFY(managed);
+    QVERIFY(m_own->primary() != 0);
+    QVERIFY(!t->InTransaction());
+    if (committed) {
+        // Saved, said so, and the log released: nothing to apply twice.
+        QVERIFY2(!reported, qPrintable(error));
+        QCOMPARE(cds.ChangeCount(), 0);
+    } else {
+        QVERIFY(reported);
+        QCOMPARE(cds.ChangeCount(), 3);
+        QCOMPARE(rowsOn(primary(), m_info), kOriginal);
+        conn.prepareNewWork();
+        t = conn.appServer()->queryInterface<IDataBase>();
+        t->StartTransaction();
+        QCOMPARE(cds.ApplyUpdates(-1), 0);
+        t->Commit();
+        QCOMPARE(cds.ChangeCount(), 0);
+    }
+    QCOMPARE(rowsOn(primary(), m_info), kChanged);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerKill)
