@@ -47,6 +47,10 @@ QVariant ClientDataSet::DataRequest(const QVariant &data)
 
 void ClientDataSet::OpenCursor()
 {
+    if (m_reopening) {
+        DataSet::OpenCursor();  // what was kept: no provider asked
+        return;
+    }
     PrepareOpen();
     try {
         DataSet::OpenCursor();
@@ -59,16 +63,9 @@ void ClientDataSet::OpenCursor()
     }
 }
 
-void ClientDataSet::InternalOpen()
+void ClientDataSet::describe()
 {
-    Provider *provider = AppProvider();
-    m_cursor = provider->openCursor(m_params, m_commandText);
-    m_description = m_cursor->description();
     m_columns = int(m_description.columns.size());
-    QList<FieldType> types;
-    for (const ColumnInfo &column : std::as_const(m_description.columns))
-        types.append(column.dataType);
-    m_rows.clear(m_columns, types);
     FieldDefs &defs = fieldDefs();
     defs.Clear();
     for (const ColumnInfo &column : std::as_const(m_description.columns)) {
@@ -76,11 +73,79 @@ void ClientDataSet::InternalOpen()
         def.ReadOnly = column.readOnly;
         def.Key = column.key;
     }
+}
+
+void ClientDataSet::InternalOpen()
+{
+    if (m_reopening) {
+        Kept &kept = *m_kept;
+        m_cursor = std::move(kept.cursor);
+        m_description = std::move(kept.description);
+        m_rows = std::move(kept.rows);
+        m_order = std::move(kept.order);
+        m_view = std::move(kept.view);
+        m_rowState = std::move(kept.rowState);
+        m_plain = kept.plain;
+        m_log = std::move(kept.log);
+        describe();
+        return;
+    }
+    Provider *provider = AppProvider();
+    m_cursor = provider->openCursor(m_params, m_commandText);
+    m_description = m_cursor->description();
+    QList<FieldType> types;
+    for (const ColumnInfo &column : std::as_const(m_description.columns))
+        types.append(column.dataType);
+    describe();
+    m_rows.clear(m_columns, types);
     fetchPacket(m_packetRecords < 0 ? -1 : m_packetRecords);
+    m_keepOnClose = false;
+    m_kept.reset();
+}
+
+void ClientDataSet::KeepForReopen()
+{
+    m_kept.reset();
+    m_keepOnClose = Active();
+    m_keptRecNo = RecNo();
+}
+
+bool ClientDataSet::ReopenKept()
+{
+    m_keepOnClose = false;
+    if (!m_kept || Active())
+        return false;
+    const int recNo = m_kept->recNo;
+    m_reopening = true;
+    try {
+        Open();
+    } catch (...) {
+        m_reopening = false;
+        m_kept.reset();
+        throw;
+    }
+    m_reopening = false;
+    m_kept.reset();
+    if (recNo > 0)
+        setRecNo(qMin(recNo, RecordCount()));
+    return true;
 }
 
 void ClientDataSet::InternalClose()
 {
+    if (m_keepOnClose && m_pending.empty() && !m_reopening) {
+        m_keepOnClose = false;
+        m_kept = std::make_unique<Kept>();
+        m_kept->cursor = std::move(m_cursor);
+        m_kept->description = std::move(m_description);
+        m_kept->rows = std::move(m_rows);
+        m_kept->order = std::move(m_order);
+        m_kept->view = std::move(m_view);
+        m_kept->rowState = std::move(m_rowState);
+        m_kept->plain = m_plain;
+        m_kept->log = std::move(m_log);
+        m_kept->recNo = m_keptRecNo;
+    }
     m_cursor.reset();
     m_description = ResultDescription();
     m_columns = 0;

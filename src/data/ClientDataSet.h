@@ -97,6 +97,16 @@ public:
     // as fetched (changes waiting for a transaction included).
     void CancelUpdates();
 
+    // A requery that may fail (query by form on a server that may be
+    // gone): KeepForReopen() before the statement changes; the close that
+    // follows keeps the rows, the change log and the cursor instead of
+    // dropping them (not while changes wait for a transaction). After a
+    // failed open ReopenKept() puts the dataset back as it was, open on the
+    // record that was current, without asking the provider; false when
+    // nothing was kept. The next open that succeeds lets them go.
+    void KeepForReopen();
+    bool ReopenKept();
+
     // Fired once for each refused record. Action comes in as raSkip.
     ReconcileErrorEvent OnReconcileError;
 
@@ -168,6 +178,24 @@ private:
     void watchTransaction(ServerTransaction *transaction);
     void transactionEnded(bool committed);
     void dropPending();
+    void describe();
+
+    // What a close kept for ReopenKept.
+    struct Kept {
+        std::unique_ptr<ProviderCursor> cursor;
+        ResultDescription description;
+        RowStore rows;
+        QList<qint32> order;
+        QList<qint32> view;
+        std::vector<quint8> rowState;
+        bool plain = true;
+        QHash<qint32, LogEntry> log;
+        int recNo = 0;
+    };
+    bool m_keepOnClose = false;
+    int m_keptRecNo = 0;
+    bool m_reopening = false;
+    std::unique_ptr<Kept> m_kept;
 
     QPointer<ProviderServer> m_remoteServer;
     QString m_providerName;

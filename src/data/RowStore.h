@@ -33,6 +33,8 @@ public:
     explicit RowStore(int columns = 0, const QList<FieldType> &types = {}) { clear(columns, types); }
     RowStore(const RowStore &) = delete;
     RowStore &operator=(const RowStore &) = delete;
+    RowStore(RowStore &&) noexcept = default;
+    RowStore &operator=(RowStore &&) noexcept = default;
 
     // Empties the store for rows of `columns` values; `types`, when given,
     // the field type of every column.

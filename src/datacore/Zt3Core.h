@@ -364,9 +364,11 @@ public:
     // before the template is cancelled): a navigator's OnQueryParam fires
     // there.
     void ExecuteQuery(const std::function<QStringList()> &tailLines);
-    // A query that cannot be opened (a text the database refuses) keeps
-    // its conditions: the previous SQL is opened again and a template
-    // holds what was typed, in query mode, to run once more.
+    // A query that cannot be opened (a text the database refuses, a
+    // server gone) keeps its conditions: the dataset is back on the
+    // previous SQL with the rows it held (read again only when it held
+    // none) and a template holds what was typed, in query mode, to run
+    // once more.
     // Leaves query mode without a query: the template cancelled, then
     // EndQuery. Errors of both are swallowed (leaving the mode goes on
     // whatever the template does).

@@ -148,15 +148,25 @@ TZCustomCore::Conditions TZCustomCore::templateConditions() const
 
 void TZCustomCore::restoreQuery(const QStringList &sql, const Conditions &conditions)
 {
+    // The query's own error is the one to tell: what fails here is not.
     try {
         m_sql->assign(sql);
-        Open();
+        // The previous result as it was held (also when the server is
+        // gone); read again only when nothing was kept. A detail that
+        // cannot follow it does not stop the template.
+        if (!m_dataSet || !m_dataSet->ReopenKept())
+            Open();
+    } catch (const std::exception &) {
+    }
+    if (!Active())
+        return;
+    m_dataMode = cmBrowse;
+    try {
         EnterQuery();
         for (const auto &[name, value] : conditions)
             if (Field *field = m_dataSet->FindField(name))
                 field->setValue(value);
     } catch (const std::exception &) {
-        // Not reachable either: the query's own error is the one to tell.
     }
 }
 
@@ -164,6 +174,8 @@ void TZCustomCore::ExecuteQuery(const std::function<QStringList()> &tailLines)
 {
     const QStringList previous = m_sql->strings();
     const Conditions conditions = templateConditions();
+    if (m_dataSet)
+        m_dataSet->KeepForReopen();  // until the new result is there
     {
         BusyCursor busy;
         StringList list;

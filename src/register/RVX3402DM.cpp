@@ -530,8 +530,13 @@ void RVX3402DM::followMaster()
             m_items->setSQL({kNoItems});
             m_items->Open();
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         m_syncedKey = -1;
+        // A new record or a query template has no items to show: with the
+        // database out of reach the detail stays closed, and the master's
+        // step (a template put back after a failed query) goes on.
+        if (key == 0)
+            return;
         throw;
     }
     m_syncedKey = key;

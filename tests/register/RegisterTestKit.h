@@ -68,10 +68,10 @@ struct Site {
     DatabaseTarget target;
     QTemporaryDir files;  // the files a test registers and exports
 
-    Site(const QString &backend, const QString &name)
+    Site(const QString &backend, const QString &name) : Site(testdb::createDatabase(backend, name)) {}
+    // On a database made already (a server of the test's own).
+    explicit Site(const testdb::DatabaseInfo &database) : info(database), target(targetOf(database))
     {
-        info = testdb::createDatabase(backend, name);
-        target = targetOf(info);
         if (target.isPostgres())
             RVX3402DM::InitDatabase(target);
     }

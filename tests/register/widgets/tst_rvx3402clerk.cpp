@@ -3,10 +3,13 @@
 // changed is a change that OK saves and Cancel drops; a copied application
 // is saved under a key of its own; a pending item change keeps query by
 // form away and is asked about before Cancel drops it; a query that fails
-// keeps what was typed for the next F6.
+// (refused, or its database out of reach) keeps what was typed for the
+// next F6.
+#include "OwnPgServers.h"
 #include "RegisterTestKit.h"
 #include "ScriptedUser.h"
 
+#include "data/Field.h"
 #include "data/widgets/DBEdit.h"
 #include "data/widgets/DBGrid.h"
 #include "navigator/widgets/Zt3Nav.h"
@@ -20,6 +23,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace regtest;
 
@@ -36,6 +41,7 @@ struct Window {
     std::unique_ptr<TRVX3402FM> form;
 
     Window(const QString &backend, const QString &name) : site(backend, name) {}
+    explicit Window(const testdb::DatabaseInfo &database) : site(database) {}
     ~Window()
     {
         form.reset();
@@ -110,13 +116,15 @@ struct Window {
         typeChars(editor, text);
     }
     QString stored(const QString &sql) const { return site.value(sql); }
-    // Another desk's statement, committed on its own connection.
-    void otherDesk(const QString &sql) const
+    // Another desk's statement, committed on its own connection; it
+    // changes one row unless it is told it changes none (a table's).
+    void otherDesk(const QString &sql, bool oneRow = true) const
     {
         std::unique_ptr<ServerDatabase> db(testdb::openDatabase(site.info, QStringLiteral("other_desk")));
         QSqlQuery q(db->database());
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        QCOMPARE(q.numRowsAffected(), 1);
+        if (oneRow)
+            QCOMPARE(q.numRowsAffected(), 1);
     }
 };
 
@@ -144,6 +152,8 @@ private Q_SLOTS:
     void pendingItemChangeKeepsQueryAwayAndIsAskedAbout();
     void failedQueryKeepsItsConditions_data() { addBackends(); }
     void failedQueryKeepsItsConditions();
+    void queryOnAGoneDatabaseKeepsItsConditions_data() { addBackends(); }
+    void queryOnAGoneDatabaseKeepsItsConditions();
     void conflictReadsTheRecordAgain_data();
     void conflictReadsTheRecordAgain();
 };
@@ -304,6 +314,67 @@ void tst_RVX3402Clerk::failedQueryKeepsItsConditions()
     QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
     QCOMPARE(w.applications()->RecordCount(), 1);
     QCOMPARE(w.form->appl_name->text(), QStringLiteral("示範貿易股份有限公司"));
+}
+
+// F5, a name typed, the database out of reach (PostgreSQL: the server
+// stopped; SQLite: the table gone under another connection), F6: it fails
+// with its box, the window stays in 查詢 on the template holding the name
+// (the applications read before still behind it). The database back, F6
+// finds by the name.
+void tst_RVX3402Clerk::queryOnAGoneDatabaseKeepsItsConditions()
+{
+    QFETCH(QString, backend);
+    std::unique_ptr<testdb::OwnPgServers> own;
+    std::unique_ptr<Window> window;
+    if (backend == QLatin1String("QPSQL")) {
+        own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_SCRIPT), 1);
+        QVERIFY2(own->ok(), qPrintable(own->error()));
+        window = std::make_unique<Window>(testdb::createDatabase(own->servers().first(), QStringLiteral("clerk_gone")));
+    } else {
+        window = std::make_unique<Window>(backend, QStringLiteral("clerk_gone"));
+    }
+    Window &w = *window;
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example(), exampleWith(w.site, QStringLiteral("OTHER.RVX"), [](ApplicationData &a) {
+                        a.header[headerIndex(QStringLiteral("imp_appl_cust"))] = QStringLiteral("AANB901234567891");
+                        a.header[headerIndex(QStringLiteral("appl_name"))] = QStringLiteral("範例商行");
+                    })};
+    w.click(w.form->SpeedButton1);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 2);
+    dialogs::clearHistory();
+    const auto cut = [&] {
+        if (own)
+            return own->stop(0, SIGINT);
+        w.otherDesk(QStringLiteral("ALTER TABLE rvx_application RENAME TO rvx_application_away"), false);
+        return !QTest::currentTestFailed();
+    };
+    const auto mend = [&] {
+        if (own)
+            return own->restart(0);
+        w.otherDesk(QStringLiteral("ALTER TABLE rvx_application_away RENAME TO rvx_application"), false);
+        return !QTest::currentTestFailed();
+    };
+
+    w.hotKey(tbbEnterQuery);
+    Window::typeInto(w.form->appl_name, QStringLiteral("範例"));
+    QVERIFY(cut());
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);  // why the database could not answer
+    QCOMPARE(w.indicator(), QStringLiteral("查詢"));
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("範例"));
+    QVERIFY(w.enabled(tbbExecQuery));
+    QVERIFY(w.enabled(tbbCancel));
+    QCOMPARE(w.applications()->RecordCount(), 2);
+
+    QVERIFY2(mend(), own ? qPrintable(own->error()) : "");
+    w.hotKey(tbbExecQuery);
+    QCOMPARE(answers.texts().size(), 1);
+    QCOMPARE(w.message(), QStringLiteral("查詢結果如下"));
+    QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+    QCOMPARE(w.applications()->RecordCount(), 1);
+    QCOMPARE(w.form->appl_name->text(), QStringLiteral("範例商行"));
+    QCOMPARE(w.form->imp_appl_cust->text(), QStringLiteral("AANB901234567891"));
 }
 
 void tst_RVX3402Clerk::conflictReadsTheRecordAgain_data()
