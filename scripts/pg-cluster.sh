@@ -45,10 +45,12 @@ as_server_user() {
 
 listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 
+# A port nobody listens on, below the kernel's range for outgoing
+# connections (a test's own client socket there would make the bind fail).
 free_port() {
   local host=$1 port
   for _ in $(seq 1 50); do
-    port=$(( 20000 + RANDOM % 40000 ))
+    port=$(( 20000 + RANDOM % 12000 ))
     listening "$host" "$port" || { echo "$port"; return 0; }
   done
   die "no free port on $host"
@@ -158,12 +160,21 @@ cmd_promote() {
   mv "$file.tmp" "$file"
 }
 
+# Starts node `i` on a free port of its own, another one when the port was
+# taken meanwhile (several test runs pick ports at once).
 start_node() {
-  local dir=$1 i=$2 host="127.0.0.$2" port=$3 data="$1/srv$2"
-  if as_server_user "$pgbin/pg_ctl" start -D "$data" -l "$dir/srv$i.log" -w -t 30 >/dev/null 2>&1; then
-    echo "server=$host $port $(sed -n 1p "$data/postmaster.pid") $data" >"$dir/srv$i.line"
-    return 0
-  fi
+  local dir=$1 i=$2 host="127.0.0.$2" data="$1/srv$2" port
+  for _ in 1 2 3 4 5; do
+    port=$(free_port "$host")
+    printf "listen_addresses = '%s'\nport = %s\ncluster_name = 's%s'\n" "$host" "$port" "$i" >"$data/node.conf"
+    [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$data/node.conf"
+    if as_server_user "$pgbin/pg_ctl" start -D "$data" -l "$dir/srv$i.log" -w -t 30 >/dev/null 2>&1; then
+      echo "server=$host $port $(sed -n 1p "$data/postmaster.pid") $data" >"$dir/srv$i.line"
+      return 0
+    fi
+    grep -q "could not bind\|could not create any TCP/IP sockets" "$dir/srv$i.log" || break
+    rm -f "$data/postmaster.pid"
+  done
   cat "$dir/srv$i.log" >&2 || true
   return 1
 }
@@ -211,19 +222,18 @@ CONF
     >"$dir/template/pg_hba.conf"
 
   for i in $(seq 1 "$count"); do
-    ports+=("$(free_port "127.0.0.$i")")
     cp -a "$dir/template" "$dir/srv$i"
-    printf "listen_addresses = '127.0.0.%s'\nport = %s\ncluster_name = 's%s'\n" "$i" "${ports[$((i - 1))]}" "$i" \
-      >"$dir/srv$i/node.conf"
-    if [ "$i" -gt 1 ]; then
-      touch "$dir/srv$i/standby.signal"
-      point_at "$dir/srv$i" 127.0.0.1 "${ports[0]}" rvx_test "$password" "s$i"
-    fi
+    [ "$i" -gt 1 ] && touch "$dir/srv$i/standby.signal"
   done
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$dir"/srv*
+  # The primary first: the standbys stream from the port it got.
+  start_node "$dir" 1
+  ports+=("$(awk '{print $2}' "$dir/srv1.line")")
   local pids=()
-  for i in $(seq 1 "$count"); do
-    start_node "$dir" "$i" "${ports[$((i - 1))]}" &
+  for i in $(seq 2 "$count"); do
+    point_at "$dir/srv$i" 127.0.0.1 "${ports[0]}" rvx_test "$password" "s$i"
+    [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/srv$i/primary.conf"
+    start_node "$dir" "$i" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do
