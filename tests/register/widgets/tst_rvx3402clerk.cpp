@@ -4,7 +4,8 @@
 // is saved under a key of its own; a pending item change keeps query by
 // form away and is asked about before Cancel drops it; a query that fails
 // (refused, or its database out of reach) keeps what was typed for the
-// next F6.
+// next F6; the database's refusal of a file comes up with the file off the
+// screen.
 #include "OwnPgServers.h"
 #include "RegisterTestKit.h"
 #include "ScriptedUser.h"
@@ -156,6 +157,8 @@ private Q_SLOTS:
     void queryOnAGoneDatabaseKeepsItsConditions();
     void conflictReadsTheRecordAgain_data();
     void conflictReadsTheRecordAgain();
+    void refusalBoxComesOnceTheRefusedFileIsGone_data() { addBackends(); }
+    void refusalBoxComesOnceTheRefusedFileIsGone();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -445,6 +448,56 @@ void tst_RVX3402Clerk::conflictReadsTheRecordAgain()
     QVERIFY(!w.dm->coreApplication()->HasChanges());
     QVERIFY(!w.enabled(tbbOK));
     QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+}
+
+// A file whose declaration is registered already, with another name and
+// two items: while the database's refusal box is up the window shows the
+// application registered before (its key, name and one item), browsing,
+// OK and Cancel grey; then the summary.
+void tst_RVX3402Clerk::refusalBoxComesOnceTheRefusedFileIsGone()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_refused"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 key = w.dm->CurrentKey();
+    QVERIFY(key > 0);
+    const QString name = w.form->appl_name->text();
+    answers.open = {exampleWith(w.site, QStringLiteral("AGAIN.RVX"), [](ApplicationData &a) {
+        a.header[headerIndex(QStringLiteral("appl_name"))] = QStringLiteral("另一家公司");
+        a.items.append(a.items.first());
+        a.items.last()[0] = QStringLiteral("2");
+    })};
+    dialogs::clearHistory();
+
+    struct Seen {
+        QString text, indicator, key, name;
+        bool ok = false, cancel = false;
+        int rows = 0;
+    };
+    QList<Seen> seen;
+    answers.onBox = [&](const dialogs::Shown &box) {
+        seen.append({box.text, w.indicator(), w.form->app_key->text(), w.form->appl_name->text(), w.enabled(tbbOK),
+                     w.enabled(tbbCancel), w.grid()->model()->rowCount()});
+    };
+    w.click(w.form->SpeedButton1);
+    answers.onBox = {};
+    QCOMPARE(seen.size(), 2);  // the refusal, then the summary
+    const Seen &refusal = seen.first();
+    QCOMPARE(refusal.text, QStringLiteral("鍵值重覆,資料無法新增！"));
+    QCOMPARE(answers.shown().first().kind, dialogs::Kind::Error);
+    QCOMPARE(refusal.indicator, QStringLiteral("瀏覽"));
+    QCOMPARE(refusal.key, QString::number(key));
+    QCOMPARE(refusal.name, name);
+    QCOMPARE(refusal.rows, 1);
+    QVERIFY(!refusal.ok);
+    QVERIFY(!refusal.cancel);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 1);
+    QCOMPARE(w.dm->CurrentKey(), key);
+    QVERIFY(!w.enabled(tbbOK));
+    QVERIFY(!w.enabled(tbbCancel));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)
