@@ -692,8 +692,9 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied, QStringL
 
 void RVX3402DM::insertApplication(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied)
 {
+    // Appended: the new key is the highest, and the items go in line order.
     TZrQuery *master = m_applications->dataSet();
-    m_applications->InsertRecord();
+    m_applications->AppendRecord();
     apprecord::headerToRecord(application, *master);
     master->FieldByName(regschema::kSourceFile)->setValue(sourceFile);
     m_applications->PostRecord();
@@ -709,7 +710,7 @@ void RVX3402DM::insertApplication(const ApplicationData &application, const QStr
     const apprecord::ItemFields fields(*m_items->dataSet());
     m_lineHint = 1;
     for (const QStringList &cells : application.items) {
-        m_items->InsertRecord();
+        m_items->AppendRecord();
         fields.put(cells);
         m_items->PostRecord();
     }

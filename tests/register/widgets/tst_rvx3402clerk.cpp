@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace regtest;
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void conflictReadsTheRecordAgain();
     void refusalBoxComesOnceTheRefusedFileIsGone_data() { addBackends(); }
     void refusalBoxComesOnceTheRefusedFileIsGone();
+    void registeredFilesComeInKeyAndLineOrder_data() { addBackends(); }
+    void registeredFilesComeInKeyAndLineOrder();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -498,6 +501,62 @@ void tst_RVX3402Clerk::refusalBoxComesOnceTheRefusedFileIsGone()
     QCOMPARE(w.dm->CurrentKey(), key);
     QVERIFY(!w.enabled(tbbOK));
     QVERIFY(!w.enabled(tbbCancel));
+}
+
+// Three files of three items each (item numbers 1, 2, 3) chosen in one
+// dialog: the applications in key order, the last registered current (下筆
+// at the end goes nowhere, 上筆 to the one before); the grid's items in
+// line order at every step of the way, never 3, 2, 1.
+void tst_RVX3402Clerk::registeredFilesComeInKeyAndLineOrder()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_order"));
+    QVERIFY(w.start());
+    Answers answers;
+    for (const char *declaration : {"AANB901234567891", "AANB901234567892", "AANB901234567893"})
+        answers.open.append(exampleWith(w.site, QStringLiteral("%1.RVX").arg(QLatin1String(declaration)),
+                                        [declaration](ApplicationData &a) {
+                                            a.header[headerIndex(QStringLiteral("imp_appl_cust"))] =
+                                                QString::fromLatin1(declaration);
+                                            while (a.items.size() < 3)
+                                                a.items.append(a.items.first());
+                                            for (int i = 0; i < 3; ++i)
+                                                a.items[i][0] = QString::number(i + 1);
+                                        }));
+    // What the grid shows each time its rows change: the item numbers.
+    QStringList disorder;
+    QAbstractItemModel *model = w.grid()->model();
+    const auto look = [&] {
+        QList<int> numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const QString n = w.cell(row, QStringLiteral("item_no")); !n.isEmpty())
+                numbers.append(n.toInt());
+        if (!std::is_sorted(numbers.cbegin(), numbers.cend()))
+            disorder.append(QString::number(numbers.size()));
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, look);
+    connect(model, &QAbstractItemModel::layoutChanged, this, look);
+    connect(model, &QAbstractItemModel::rowsInserted, this, look);
+    connect(model, &QAbstractItemModel::dataChanged, this, look);
+    w.click(w.form->SpeedButton1);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 3);
+    QCOMPARE(disorder, QStringList());
+
+    TZrQuery *q = w.applications();
+    const Field *keyField = q->FieldByName(regschema::kKey);
+    QList<qint64> keys;
+    for (int i = 0; i < q->RecordCount(); ++i)
+        keys.append(q->RecordFieldValue(i, keyField).toLongLong());
+    QCOMPARE(keys.size(), 3);
+    QVERIFY(std::is_sorted(keys.cbegin(), keys.cend()));
+    QCOMPARE(w.dm->CurrentKey(), keys.last());
+    QCOMPARE(w.form->imp_appl_cust->text(), QStringLiteral("AANB901234567893"));
+    QCOMPARE(model->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(w.cell(row, QStringLiteral("item_no")), QString::number(row + 1));
+    QVERIFY(!w.enabled(tbbNext));
+    w.hotKey(tbbPrior);
+    QCOMPARE(w.dm->CurrentKey(), keys.at(1));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)
