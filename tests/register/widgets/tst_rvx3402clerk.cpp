@@ -15,9 +15,13 @@
 #include "data/widgets/DBGrid.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
+#include "entry/EntryCommands.h"
 #include "register/widgets/RVX3402FM.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
@@ -162,6 +166,7 @@ private Q_SLOTS:
     void refusalBoxComesOnceTheRefusedFileIsGone();
     void registeredFilesComeInKeyAndLineOrder_data() { addBackends(); }
     void registeredFilesComeInKeyAndLineOrder();
+    void fileDialogsOpenWhereTheLastOneWasLeft();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -557,6 +562,37 @@ void tst_RVX3402Clerk::registeredFilesComeInKeyAndLineOrder()
     QVERIFY(!w.enabled(tbbNext));
     w.hotKey(tbbPrior);
     QCOMPARE(w.dm->CurrentKey(), keys.at(1));
+}
+
+// 登錄磁碟片's dialog has no default name; each dialog of the window
+// opens in the folder of the file last chosen in either.
+void tst_RVX3402Clerk::fileDialogsOpenWhereTheLastOneWasLeft()
+{
+    Window w(QStringLiteral("QSQLITE"), QStringLiteral("clerk_folders"));
+    QVERIFY(w.start());
+    QTemporaryDir handedIn, written;
+    QVERIFY(handedIn.isValid() && written.isValid());
+    const QString file = handedIn.filePath(QStringLiteral("A.RVX"));
+    QVERIFY(QFile::copy(example(), file));
+    Answers answers;
+    answers.open = {file};
+    w.click(w.form->SpeedButton1);
+    answers.save = written.filePath(QStringLiteral("OUT"));
+    w.click(w.form->SpeedButton2);
+    QVERIFY(QFileInfo::exists(written.filePath(QStringLiteral("OUT.RVX"))));
+    answers.open.clear();  // cancelled
+    w.click(w.form->SpeedButton1);
+
+    const QList<dialogs::FileRequest> &asked = answers.fileRequests;
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(!asked.at(0).save);
+    QCOMPARE(asked.at(0).fileName, QString());
+    QCOMPARE(asked.at(0).directory, EntryCommands::initialFolder());
+    QVERIFY(asked.at(1).save);
+    QCOMPARE(asked.at(1).fileName, QStringLiteral("TWRVX000"));
+    QCOMPARE(QDir(asked.at(1).directory), QDir(handedIn.path()));
+    QCOMPARE(asked.at(2).fileName, QString());
+    QCOMPARE(QDir(asked.at(2).directory), QDir(written.path()));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)
