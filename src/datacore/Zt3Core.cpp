@@ -292,6 +292,12 @@ void TZCustomCore::InsertRecord()
     m_dataMode = cmInsert;
 }
 
+void TZCustomCore::AppendRecord()
+{
+    requireDataSet()->Append();
+    m_dataMode = cmInsert;
+}
+
 void TZCustomCore::PostRecord()
 {
     forEachLink([](TCoreDataLink *link) {

@@ -338,7 +338,8 @@ public:
     void Next();
     void Last();
     void EditRecord();        // cmEdit
-    void InsertRecord();      // cmInsert
+    void InsertRecord();      // before the current record; cmInsert
+    void AppendRecord();      // after the last (every packet fetched); cmInsert
     void PostRecord();        // every link's OnWriteData, then the post; cmBrowse
     void CancelRecord();      // cmBrowse
     void DeleteRecord();      // the current record; cmBrowse

@@ -138,6 +138,11 @@ void TZrCore::HandleReconcileError(ClientDataSet *dataSet, EReconcileError &erro
         break;
     }
     m_refusals.append({error.errorCode(), text, kind});
+    ShowRefusal(text);
+}
+
+void TZrCore::ShowRefusal(const QString &text)
+{
     dialogs::show(dialogs::Kind::Error, text, dialogs::Ok);
 }
 

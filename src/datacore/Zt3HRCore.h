@@ -5,9 +5,9 @@
 // settings and user go to the current query; saving applies the query's
 // change log, the transaction steps go to the server's IDataBase when it
 // offers one (none: they do nothing), and every record the server refuses
-// shows one error box (HandleReconcileError) before the apply fails with
-// "資料異動失敗!!! (<core name>)" (EApplyFailed, which hands the refusals to
-// the caller), leaving the refused changes in the log.
+// shows one error box (HandleReconcileError, by ShowRefusal) before the
+// apply fails with "資料異動失敗!!! (<core name>)" (EApplyFailed, which hands
+// the refusals to the caller), leaving the refused changes in the log.
 //
 // Ownership: the core owns its InternalDataSet; an assigned query and the
 // remote server are references, cleared when they are destroyed (the
@@ -105,11 +105,16 @@ public:
 
     // One error box per refused record (code 1: changed by another user,
     // 9729 / 9996: duplicate key on insert / update, else the server's
-    // message and code); the proposed action is left as it is. The refusal
-    // goes onto the EApplyFailed of the apply that met it. A core of a
-    // form may decide the action too (after this has shown the box).
+    // message and code), shown by ShowRefusal; the proposed action is left
+    // as it is. The refusal goes onto the EApplyFailed of the apply that
+    // met it. A core of a form may decide the action too (after this has
+    // shown the box).
     virtual void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
                                       ReconcileAction &action);
+    // Shows a refusal's box (an error box with OK). A core whose caller
+    // undoes the refused changes first may hold the box back and show it
+    // once the screen no longer holds them.
+    virtual void ShowRefusal(const QString &text);
 
     void SQLChanged() override;
     bool HasChanges() override;

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -50,10 +51,20 @@ private:
 // is read again, the clerk's change kept on it (OK stores it over the
 // other user's, Cancel drops it); otherwise every later save of that
 // record would be refused as well.
+// While the module registers a file, the box of a refusal waits until
+// the refused file is off the screen (rolled back and cancelled): shown at
+// once it would stand over the file as if it were a record.
 class TRegisterCore : public TZrCore {
 public:
-    using TZrCore::TZrCore;
+    explicit TRegisterCore(RVX3402DM *module) : TZrCore(module), m_module(module) {}
 
+    void ShowRefusal(const QString &text) override
+    {
+        if (m_module->m_heldRefusals)
+            m_module->m_heldRefusals->append(text);
+        else
+            TZrCore::ShowRefusal(text);
+    }
     void HandleReconcileError(ClientDataSet *dataSet, EReconcileError &error, UpdateKind kind,
                               ReconcileAction &action) override
     {
@@ -61,6 +72,9 @@ public:
         if (error.errorCode() == ReconcileChangedByOther)
             action = raMerge;
     }
+
+private:
+    RVX3402DM *m_module;
 };
 
 // The master core: its HasChanges counts the items' changes too, and its
@@ -560,8 +574,9 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     prepareRegister();
     bool detailEmptied = false;
     qint64 key = 0;
+    QStringList held;
     try {
-        key = registerOne(path, detailEmptied);
+        key = registerOne(path, detailEmptied, held);
     } catch (...) {
         if (detailEmptied)
             m_syncedKey = -1;  // it holds what is left of the refused file
@@ -570,6 +585,7 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
         } catch (const std::exception &) {
             // The refusal is what the user must hear about.
         }
+        showHeld(held);
         throw;
     }
     // The detail holds exactly the new application's items.
@@ -590,9 +606,11 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
             progress(int(i), int(paths.size()), path);
         RegisterResult r;
         r.path = path;
+        QStringList held;
         try {
-            r.key = registerOne(path, detailEmptied);
+            r.key = registerOne(path, detailEmptied, held);
         } catch (const ERegisterRefused &e) {
+            showHeld(held);
             r.reason = e.message();
             r.shownInBox = e.shownInBox();
             r.busy = e.reason() == ERegisterRefused::Reason::Busy;
@@ -634,13 +652,22 @@ ERegisterRefused refusalOf(const std::exception &e)
 
 } // namespace
 
-qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
+void RVX3402DM::showHeld(const QStringList &refusals)
+{
+    for (const QString &text : refusals)
+        m_applications->TZrCore::ShowRefusal(text);
+}
+
+qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals)
 {
     // The entry program's reader and save checks: nothing is touched before they pass.
     const ApplicationData application = regfile::readChecked(path);
 
     qint64 key = 0;
     const Busy busy(this);
+    // The cores' refusal boxes wait for the caller (showHeld).
+    m_heldRefusals = &heldRefusals;
+    const auto release = qScopeGuard([this] { m_heldRefusals = nullptr; });
     try {
         // One transaction from the new key to the commit: TransactSave finds
         // it open and commits it (SQLite: one write to the disk, and two
@@ -665,8 +692,9 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied)
 
 void RVX3402DM::insertApplication(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied)
 {
+    // Appended: the new key is the highest, and the items go in line order.
     TZrQuery *master = m_applications->dataSet();
-    m_applications->InsertRecord();
+    m_applications->AppendRecord();
     apprecord::headerToRecord(application, *master);
     master->FieldByName(regschema::kSourceFile)->setValue(sourceFile);
     m_applications->PostRecord();
@@ -682,7 +710,7 @@ void RVX3402DM::insertApplication(const ApplicationData &application, const QStr
     const apprecord::ItemFields fields(*m_items->dataSet());
     m_lineHint = 1;
     for (const QStringList &cells : application.items) {
-        m_items->InsertRecord();
+        m_items->AppendRecord();
         fields.put(cells);
         m_items->PostRecord();
     }

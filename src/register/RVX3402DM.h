@@ -56,6 +56,7 @@
 #include <optional>
 
 class TApplicationCore;
+class TRegisterCore;
 
 class RVX3402DM : public QObject, public Component {
     Q_OBJECT
@@ -192,6 +193,7 @@ Q_SIGNALS:
 
 private:
     friend class TApplicationCore;
+    friend class TRegisterCore;
     class Busy;
     class Follower;
     class ItemWatcher;
@@ -207,7 +209,10 @@ private:
     qint64 nextKey();
     int nextLineNo();
     void prepareRegister();
-    qint64 registerOne(const QString &path, bool &detailEmptied);
+    // `heldRefusals` gathers the cores' refusal boxes of the file, for
+    // showHeld once the refused file is off the screen.
+    qint64 registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals);
+    void showHeld(const QStringList &refusals);
     void insertApplication(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied);
 
     TZMIDASConnection *m_server = nullptr;  // owned (component)
@@ -222,4 +227,5 @@ private:
     qint64 m_syncedKey = -1;                // the master key coreItem shows
     int m_busy = 0;                         // Busy scopes open: no following
     int m_lineHint = 0;                     // the next item's line while registering
+    QStringList *m_heldRefusals = nullptr;  // while registering: the boxes held back
 };

@@ -9,8 +9,9 @@
 // not-a-data-file message), as the data core refused it (鍵值重覆,資料無法
 // 新增！ for an application registered before; a rights message), or why
 // it could not be read; reason() says which, for the program to decide by.
-// shownInBox(): the core already showed it in an error box (a refusal by
-// the database), so a window need not show it again.
+// shownInBox(): it was shown already in the core's error box (a refusal
+// by the database; the module shows that box once the refused file is
+// rolled back and cancelled), so a window need not show it again.
 // Also an export the save checks refuse (their message).
 class ERegisterRefused : public Exception {
 public:

@@ -370,6 +370,18 @@ void TRVX3402FM::showSaveFault(const validation::Fault &fault)
     grid->setFocus(Qt::OtherFocusReason);
 }
 
+dialogs::FileRequest TRVX3402FM::inLastFolder(dialogs::FileRequest request) const
+{
+    if (!m_lastFolder.isEmpty())
+        request.directory = m_lastFolder;
+    return request;
+}
+
+void TRVX3402FM::rememberFolder(const QString &file)
+{
+    m_lastFolder = QFileInfo(file).absolutePath();
+}
+
 void TRVX3402FM::SpeedButton1Click(QObject *sender) { run(&TRVX3402FM::registerFiles, sender); }
 void TRVX3402FM::SpeedButton2Click(QObject *sender) { run(&TRVX3402FM::writeBack, sender); }
 
@@ -382,9 +394,13 @@ void TRVX3402FM::registerFiles()
         dialogs::plain(msg(Msg::RegisterUnsavedChanges));
         return;
     }
-    const std::optional<QStringList> files = dialogs::chooseFiles(EntryCommands::OpenDialog1());
+    // Files handed in carry names of their own: no default name.
+    dialogs::FileRequest request = EntryCommands::OpenDialog1();
+    request.fileName.clear();
+    const std::optional<QStringList> files = dialogs::chooseFiles(inLastFolder(request));
     if (!files)
         return;
+    rememberFolder(files->first());
     ShowMessageLine(msg(Msg::RegisterRunning));
     int registered = 0;
     QStringList refused;
@@ -428,9 +444,10 @@ void TRVX3402FM::writeBack()
         showSaveFault(*fault);
         return;
     }
-    const std::optional<QString> chosen = dialogs::chooseFile(EntryCommands::SaveDialog1());
+    const std::optional<QString> chosen = dialogs::chooseFile(inLastFolder(EntryCommands::SaveDialog1()));
     if (!chosen)
         return;
+    rememberFolder(*chosen);
     const QString name = EntryCommands::finalFileName(*chosen);
     if (QFileInfo::exists(name)
         && dialogs::show(dialogs::Kind::Confirmation, EntryCommands::replaceQuestion(name),

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "baseform/widgets/BFROM.h"
+#include "platform/Dialogs.h"
 
 #include <memory>
 
@@ -93,6 +94,10 @@ private:
     void applyAccess();
     void registerFiles();
     void writeBack();
+    // A file dialog of the entry program's, opening where the last one of
+    // this window was left (for the run).
+    dialogs::FileRequest inLastFolder(dialogs::FileRequest request) const;
+    void rememberFolder(const QString &file);
     // A save check's message in a plain box, then the focus on the header
     // control or the grid's cell (its record made current) at fault.
     void showSaveFault(const validation::Fault &fault);
@@ -104,4 +109,5 @@ private:
     std::unique_ptr<Ui::TRVX3402FM> m_ui;
     class RightsWatch;
     std::unique_ptr<RightsWatch> m_rightsWatch;
+    QString m_lastFolder;  // of the last file chosen in a dialog; empty: none yet
 };

@@ -4,7 +4,8 @@
 // is saved under a key of its own; a pending item change keeps query by
 // form away and is asked about before Cancel drops it; a query that fails
 // (refused, or its database out of reach) keeps what was typed for the
-// next F6.
+// next F6; the database's refusal of a file comes up with the file off the
+// screen.
 #include "OwnPgServers.h"
 #include "RegisterTestKit.h"
 #include "ScriptedUser.h"
@@ -14,9 +15,13 @@
 #include "data/widgets/DBGrid.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
+#include "entry/EntryCommands.h"
 #include "register/widgets/RVX3402FM.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
@@ -24,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace regtest;
@@ -156,6 +162,11 @@ private Q_SLOTS:
     void queryOnAGoneDatabaseKeepsItsConditions();
     void conflictReadsTheRecordAgain_data();
     void conflictReadsTheRecordAgain();
+    void refusalBoxComesOnceTheRefusedFileIsGone_data() { addBackends(); }
+    void refusalBoxComesOnceTheRefusedFileIsGone();
+    void registeredFilesComeInKeyAndLineOrder_data() { addBackends(); }
+    void registeredFilesComeInKeyAndLineOrder();
+    void fileDialogsOpenWhereTheLastOneWasLeft();
 };
 
 void tst_RVX3402Clerk::cellEditIsAChangeHoweverTheCellWasOpened_data()
@@ -445,6 +456,143 @@ void tst_RVX3402Clerk::conflictReadsTheRecordAgain()
     QVERIFY(!w.dm->coreApplication()->HasChanges());
     QVERIFY(!w.enabled(tbbOK));
     QCOMPARE(w.indicator(), QStringLiteral("瀏覽"));
+}
+
+// A file whose declaration is registered already, with another name and
+// two items: while the database's refusal box is up the window shows the
+// application registered before (its key, name and one item), browsing,
+// OK and Cancel grey; then the summary.
+void tst_RVX3402Clerk::refusalBoxComesOnceTheRefusedFileIsGone()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_refused"));
+    QVERIFY(w.start());
+    Answers answers;
+    answers.open = {example()};
+    w.click(w.form->SpeedButton1);
+    const qint64 key = w.dm->CurrentKey();
+    QVERIFY(key > 0);
+    const QString name = w.form->appl_name->text();
+    answers.open = {exampleWith(w.site, QStringLiteral("AGAIN.RVX"), [](ApplicationData &a) {
+        a.header[headerIndex(QStringLiteral("appl_name"))] = QStringLiteral("另一家公司");
+        a.items.append(a.items.first());
+        a.items.last()[0] = QStringLiteral("2");
+    })};
+    dialogs::clearHistory();
+
+    struct Seen {
+        QString text, indicator, key, name;
+        bool ok = false, cancel = false;
+        int rows = 0;
+    };
+    QList<Seen> seen;
+    answers.onBox = [&](const dialogs::Shown &box) {
+        seen.append({box.text, w.indicator(), w.form->app_key->text(), w.form->appl_name->text(), w.enabled(tbbOK),
+                     w.enabled(tbbCancel), w.grid()->model()->rowCount()});
+    };
+    w.click(w.form->SpeedButton1);
+    answers.onBox = {};
+    QCOMPARE(seen.size(), 2);  // the refusal, then the summary
+    const Seen &refusal = seen.first();
+    QCOMPARE(refusal.text, QStringLiteral("鍵值重覆,資料無法新增！"));
+    QCOMPARE(answers.shown().first().kind, dialogs::Kind::Error);
+    QCOMPARE(refusal.indicator, QStringLiteral("瀏覽"));
+    QCOMPARE(refusal.key, QString::number(key));
+    QCOMPARE(refusal.name, name);
+    QCOMPARE(refusal.rows, 1);
+    QVERIFY(!refusal.ok);
+    QVERIFY(!refusal.cancel);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 1);
+    QCOMPARE(w.dm->CurrentKey(), key);
+    QVERIFY(!w.enabled(tbbOK));
+    QVERIFY(!w.enabled(tbbCancel));
+}
+
+// Three files of three items each (item numbers 1, 2, 3) chosen in one
+// dialog: the applications in key order, the last registered current (下筆
+// at the end goes nowhere, 上筆 to the one before); the grid's items in
+// line order at every step of the way, never 3, 2, 1.
+void tst_RVX3402Clerk::registeredFilesComeInKeyAndLineOrder()
+{
+    QFETCH(QString, backend);
+    Window w(backend, QStringLiteral("clerk_order"));
+    QVERIFY(w.start());
+    Answers answers;
+    for (const char *declaration : {"AANB901234567891", "AANB901234567892", "AANB901234567893"})
+        answers.open.append(exampleWith(w.site, QStringLiteral("%1.RVX").arg(QLatin1String(declaration)),
+                                        [declaration](ApplicationData &a) {
+                                            a.header[headerIndex(QStringLiteral("imp_appl_cust"))] =
+                                                QString::fromLatin1(declaration);
+                                            while (a.items.size() < 3)
+                                                a.items.append(a.items.first());
+                                            for (int i = 0; i < 3; ++i)
+                                                a.items[i][0] = QString::number(i + 1);
+                                        }));
+    // What the grid shows each time its rows change: the item numbers.
+    QStringList disorder;
+    QAbstractItemModel *model = w.grid()->model();
+    const auto look = [&] {
+        QList<int> numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const QString n = w.cell(row, QStringLiteral("item_no")); !n.isEmpty())
+                numbers.append(n.toInt());
+        if (!std::is_sorted(numbers.cbegin(), numbers.cend()))
+            disorder.append(QString::number(numbers.size()));
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, look);
+    connect(model, &QAbstractItemModel::layoutChanged, this, look);
+    connect(model, &QAbstractItemModel::rowsInserted, this, look);
+    connect(model, &QAbstractItemModel::dataChanged, this, look);
+    w.click(w.form->SpeedButton1);
+    QCOMPARE(w.site.count(regschema::kApplicationTable), 3);
+    QCOMPARE(disorder, QStringList());
+
+    TZrQuery *q = w.applications();
+    const Field *keyField = q->FieldByName(regschema::kKey);
+    QList<qint64> keys;
+    for (int i = 0; i < q->RecordCount(); ++i)
+        keys.append(q->RecordFieldValue(i, keyField).toLongLong());
+    QCOMPARE(keys.size(), 3);
+    QVERIFY(std::is_sorted(keys.cbegin(), keys.cend()));
+    QCOMPARE(w.dm->CurrentKey(), keys.last());
+    QCOMPARE(w.form->imp_appl_cust->text(), QStringLiteral("AANB901234567893"));
+    QCOMPARE(model->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(w.cell(row, QStringLiteral("item_no")), QString::number(row + 1));
+    QVERIFY(!w.enabled(tbbNext));
+    w.hotKey(tbbPrior);
+    QCOMPARE(w.dm->CurrentKey(), keys.at(1));
+}
+
+// 登錄磁碟片's dialog has no default name; each dialog of the window
+// opens in the folder of the file last chosen in either.
+void tst_RVX3402Clerk::fileDialogsOpenWhereTheLastOneWasLeft()
+{
+    Window w(QStringLiteral("QSQLITE"), QStringLiteral("clerk_folders"));
+    QVERIFY(w.start());
+    QTemporaryDir handedIn, written;
+    QVERIFY(handedIn.isValid() && written.isValid());
+    const QString file = handedIn.filePath(QStringLiteral("A.RVX"));
+    QVERIFY(QFile::copy(example(), file));
+    Answers answers;
+    answers.open = {file};
+    w.click(w.form->SpeedButton1);
+    answers.save = written.filePath(QStringLiteral("OUT"));
+    w.click(w.form->SpeedButton2);
+    QVERIFY(QFileInfo::exists(written.filePath(QStringLiteral("OUT.RVX"))));
+    answers.open.clear();  // cancelled
+    w.click(w.form->SpeedButton1);
+
+    const QList<dialogs::FileRequest> &asked = answers.fileRequests;
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(!asked.at(0).save);
+    QCOMPARE(asked.at(0).fileName, QString());
+    QCOMPARE(asked.at(0).directory, EntryCommands::initialFolder());
+    QVERIFY(asked.at(1).save);
+    QCOMPARE(asked.at(1).fileName, QStringLiteral("TWRVX000"));
+    QCOMPARE(QDir(asked.at(1).directory), QDir(handedIn.path()));
+    QCOMPARE(asked.at(2).fileName, QString());
+    QCOMPARE(QDir(asked.at(2).directory), QDir(written.path()));
 }
 
 QTEST_MAIN(tst_RVX3402Clerk)

@@ -246,7 +246,7 @@ void tst_RVX3402FM::registerFindCorrectAndWriteBack()
     clerk.open = {example(), other};
     d.clickCommand(d.form->SpeedButton1);
     QCOMPARE(clerk.fileRequests.size(), 1);
-    QCOMPARE(clerk.fileRequests.first().fileName, QStringLiteral("TWRVX000.RVX"));
+    QCOMPARE(clerk.fileRequests.first().fileName, QString());  // files handed in have names of their own
     QCOMPARE(clerk.texts(), QStringList{QStringLiteral("資料登錄完成,登錄 2 件,未登錄 0 件")});
     QCOMPARE(clerk.shown().first().kind, dialogs::Kind::Information);
     QCOMPARE(d.message(), QStringLiteral("資料登錄完成,登錄 2 件,未登錄 0 件"));
