@@ -25,12 +25,24 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
 
 constexpr int FormFontPixels = 16;
-constexpr int GridTop = 302;
+// Where the header and the grid sit in panMain, as designed at 800x553.
+constexpr int PartsLeft = 2;
+constexpr int HeaderTop = 10;
+constexpr int GridGap = 8;      // between the header and the grid
+constexpr int BottomGap = 6;    // below the grid
+constexpr int RightGap = 6;     // right of both
+// What the header leaves the grid when the window is too small for both:
+// its column titles and three lines.
+constexpr int GridMinHeight = 4 * 24 + 4;
+constexpr int HeaderMinHeight = 48;
 
 // The header field's background colour on the entry form (aqua for a
 // field that must be filled).
@@ -105,7 +117,7 @@ TRVX3402FM::~TRVX3402FM()
     // may go; closing the window can still send them focus events.
     Destroying();
     m_rightsWatch.reset();
-    delete panel_rvx3402;
+    delete headerScroll;  // with panel_rvx3402
     delete DBGrid_Detail;
 }
 
@@ -153,10 +165,26 @@ void TRVX3402FM::setupDerivedUi()
         b->setParent(NAV);
         b->show();
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{panel_rvx3402, DBGrid_Detail}) {
-        w->setParent(panMain);
-        w->show();
-    }
+    // The header scrolls (and follows the focus) where panMain is smaller
+    // than it; at the designed size it shows whole, without scroll bars.
+    headerScroll = new QScrollArea(panMain);
+    headerScroll->setObjectName(QStringLiteral("headerScroll"));
+    headerScroll->setFrameShape(QFrame::NoFrame);
+    headerScroll->setFocusPolicy(Qt::NoFocus);
+    headerScroll->setWidget(panel_rvx3402);
+    // panMain's own background shows through, as it did under the panel.
+    headerScroll->viewport()->setAutoFillBackground(false);
+    panel_rvx3402->setAutoFillBackground(false);
+    // The field that takes the focus comes into view whole, however it got
+    // it (Tab, Enter, a save check pointing at it); the scroll area's own
+    // following keeps only a text cursor in view.
+    connect(qApp, &QApplication::focusChanged, headerScroll, [this](QWidget *, QWidget *now) {
+        if (now && panel_rvx3402->isAncestorOf(now))
+            showWhole(now);
+    });
+    headerScroll->show();
+    DBGrid_Detail->setParent(panMain);
+    DBGrid_Detail->show();
     m_ui.reset();  // the definition's own container goes with `definition`
 
     bindControls();
@@ -198,8 +226,8 @@ void TRVX3402FM::setupDerivedUi()
         reaction(sender, mode);
         applyAccess();
     };
-    new ResizeWatcher(panMain, [this] { placeGrid(); });
-    placeGrid();
+    new ResizeWatcher(panMain, [this] { placeParts(); });
+    placeParts();
 }
 
 QList<QWidget *> TRVX3402FM::headerControls() const
@@ -295,10 +323,37 @@ void TRVX3402FM::setupButtons()
     }
 }
 
-void TRVX3402FM::placeGrid()
+void TRVX3402FM::placeParts()
 {
-    // Below the header panel to the lower edge of panMain.
-    DBGrid_Detail->setGeometry(2, GridTop, qMax(0, panMain->width() - 8), qMax(0, panMain->height() - GridTop - 6));
+    const QSize header = panel_rvx3402->size();
+    const int barExtent = headerScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, headerScroll);
+    const int roomWidth = qMax(0, panMain->width() - PartsLeft - RightGap);
+    const int roomHeight = qMax(HeaderMinHeight, panMain->height() - HeaderTop - GridGap - GridMinHeight - BottomGap);
+    // The header whole where it fits; a scroll bar one way takes room
+    // the other way.
+    int width = qMin(header.width(), roomWidth);
+    int height = qMin(header.height(), roomHeight);
+    if (width < header.width())
+        height = qMin(header.height() + barExtent, roomHeight);
+    if (height < header.height())
+        width = qMin(header.width() + barExtent, roomWidth);
+    if (width < header.width())
+        height = qMin(header.height() + barExtent, roomHeight);
+    headerScroll->setGeometry(PartsLeft, HeaderTop, width, height);
+    if (QWidget *focus = QApplication::focusWidget(); focus && panel_rvx3402->isAncestorOf(focus))
+        showWhole(focus);
+    const int gridTop = HeaderTop + height + GridGap;
+    DBGrid_Detail->setGeometry(PartsLeft, gridTop, roomWidth, qMax(0, panMain->height() - gridTop - BottomGap));
+}
+
+void TRVX3402FM::showWhole(QWidget *headerControl)
+{
+    // A code box's edit part: the box is what is shown.
+    QWidget *control = headerControl;
+    while (control->parentWidget() != panel_rvx3402)
+        control = control->parentWidget();
+    const QRect r(control->pos(), control->size());
+    headerScroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
 }
 
 void TRVX3402FM::FormCreate()

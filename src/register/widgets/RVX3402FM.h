@@ -24,6 +24,7 @@
 class DBEdit;
 class DBGrid;
 class QFrame;
+class QScrollArea;
 class QToolButton;
 class RVX3402DM;
 class TZDBCodeBox;
@@ -43,6 +44,7 @@ public:
 
     // Components of the form definition (owned by the form).
     QFrame *panel_rvx3402 = nullptr;
+    QScrollArea *headerScroll = nullptr;  // round panel_rvx3402: it scrolls when the window is smaller
     TZDBCodeBox *kind = nullptr;
     DBEdit *imp_appl_cust = nullptr;
     DBEdit *middle_no = nullptr;
@@ -89,7 +91,11 @@ private:
     void bindCodeBox(TZDBCodeBox *box, const QString &field);
     void setupGrid();
     void setupButtons();
-    void placeGrid();
+    // The header (scrolling where panMain is smaller than it) and below it
+    // the grid to the lower edge of panMain.
+    void placeParts();
+    // Scrolls the header so that the control (or the one holding it) shows whole.
+    void showWhole(QWidget *headerControl);
     // The user's rights and the data mode: which commands and controls take input.
     void applyAccess();
     void registerFiles();

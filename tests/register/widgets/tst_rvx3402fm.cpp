@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void cleanup() { TfmBase::setMainForm(nullptr); }
 
     void frameAsTheEntryFormHasIt();
+    void headerWholeAtTheDesignedSize();
+    void smallWindowScrollsTheHeaderAndKeepsTheGrid();
     void registerFindCorrectAndWriteBack_data() { addBackends(); }
     void registerFindCorrectAndWriteBack();
     void refusedFilesAreToldAndNothingOfThemStored_data() { addBackends(); }
@@ -222,6 +226,64 @@ void tst_RVX3402FM::frameAsTheEntryFormHasIt()
     for (QLineEdit *shown : {static_cast<QLineEdit *>(d.form->app_key), static_cast<QLineEdit *>(d.form->registered_at),
                              static_cast<QLineEdit *>(d.form->source_file)})
         QVERIFY(shown->isReadOnly());
+}
+
+namespace {
+
+// Whether all of `w` lies in what the scroll area shows.
+bool wholeInView(QScrollArea *area, QWidget *w)
+{
+    return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint()), w->size()));
+}
+
+} // namespace
+
+// At 800x553 the header shows whole where the form has it, with no scroll
+// bar, and the grid below it where it always was.
+void tst_RVX3402FM::headerWholeAtTheDesignedSize()
+{
+    Desk d(QStringLiteral("QSQLITE"), QStringLiteral("designed"));
+    QVERIFY(d.start());
+    d.form->resize(800, 553);
+    QScrollArea *area = d.form->headerScroll;
+    QTRY_COMPARE(area->size(), d.form->panel_rvx3402->size());
+    QCOMPARE(d.form->panel_rvx3402->mapTo(d.form->panMain, QPoint()), QPoint(2, 10));
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    const QRect grid = d.form->DBGrid_Detail->geometry();
+    QCOMPARE(grid.topLeft(), QPoint(2, 302));
+    QCOMPARE(grid.width(), 792);
+    QCOMPARE(grid.bottom(), d.form->panMain->height() - 7);
+}
+
+// At 600x400 the clerk reaches every header field by Tab, the header
+// scrolling to the focused one, and the grid keeps lines of its own below.
+void tst_RVX3402FM::smallWindowScrollsTheHeaderAndKeepsTheGrid()
+{
+    Desk d(QStringLiteral("QSQLITE"), QStringLiteral("small"));
+    QVERIFY(d.start());
+    d.form->resize(600, 400);
+    QScrollArea *area = d.form->headerScroll;
+    QTRY_VERIFY(area->height() < d.form->panel_rvx3402->height());
+    QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+
+    QTest::mouseClick(d.form->kind, Qt::LeftButton);
+    QWidget *last = d.form->source_file;  // lowest and rightmost
+    QVERIFY(!wholeInView(area, last));
+    for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != last; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), last);
+    QVERIFY(wholeInView(area, last));
+
+    DBGrid *grid = d.form->DBGrid_Detail;
+    QVERIFY(grid->isVisibleTo(d.form.get()));
+    QVERIFY(grid->y() >= area->geometry().bottom());
+    QVERIFY(grid->geometry().bottom() < d.form->panMain->height());
+    QVERIFY2(grid->height() >= grid->horizontalHeader()->height() + 3 * 24, qPrintable(QString::number(grid->height())));
+    // Tab goes on from the header's last field into the grid.
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
 }
 
 void tst_RVX3402FM::registerFindCorrectAndWriteBack()
