@@ -85,6 +85,8 @@ void NavigatorLogic::composeCaptions()
             ? zt3nav::composeCaption(TButtonID(id), m_showHotKey, m_hotKey.value(TButtonID(id)))
             : QString();
     changed();
+    if (m_fitCaptions)  // the widths follow the captions
+        LayoutButtons();
 }
 
 void NavigatorLogic::setButtonWidth(int width)
@@ -110,6 +112,14 @@ void NavigatorLogic::setControlSize(bool on)
     m_controlSize = on;
     if (on)
         LayoutButtons();
+}
+
+void NavigatorLogic::setFitCaptions(bool on)
+{
+    if (on == m_fitCaptions)
+        return;
+    m_fitCaptions = on;
+    LayoutButtons();
 }
 
 void NavigatorLogic::setFlat(bool on)
@@ -228,6 +238,10 @@ void NavigatorLogic::LayoutButtons()
     in.extras = m_host->navExtraSizes();
     in.controlSize = m_controlSize;
     in.autoSize = m_autoSize;
+    in.fitCaptions = m_fitCaptions;
+    if (m_fitCaptions)
+        for (int id = 0; id < NavButtonCount; ++id)
+            in.captionWidths[id] = m_host->navCaptionWidth(TButtonID(id), m_buttons[id].caption);
     const NavLayoutResult out = ::LayoutButtons(in);
     for (int id = 0; id < NavButtonCount; ++id)
         if (out.buttons[id])

@@ -32,6 +32,8 @@ public:
     virtual int navClientWidth() const { return 0; }
     // Current sizes of the extra child controls, in container order.
     virtual QList<QSize> navExtraSizes() const { return {}; }
+    // The width a button needs for the caption beside its glyph; 0: unknown.
+    virtual int navCaptionWidth(TButtonID /*id*/, const QString & /*caption*/) const { return 0; }
     virtual void navPlaceExtra(qsizetype /*index*/, const QRect & /*bounds*/) {}
     virtual void navSetHeight(int /*height*/) {}
     // AutoSize went off: the height no longer follows the layout and may be
@@ -79,6 +81,10 @@ public:
     int ButtonHeight() const { return m_buttonHeight; }
     void setButtonHeight(int height);
     bool ControlSize() const { return m_controlSize; }
+    // Off (the default): every button ButtonWidth wide. On: each as wide as
+    // its caption needs, fewer rows where captions differ in length.
+    bool FitCaptions() const { return m_fitCaptions; }
+    void setFitCaptions(bool on);
     void setControlSize(bool on);
     bool Flat() const { return m_flat; }
     void setFlat(bool on);
@@ -175,6 +181,7 @@ private:
     int m_buttonWidth = 90;
     int m_buttonHeight = 25;
     bool m_controlSize = false;
+    bool m_fitCaptions = false;
     bool m_flat = true;
     TButtonLayout m_layout = blGlyphLeft;
     bool m_hotKeyUse = true;

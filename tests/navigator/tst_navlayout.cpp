@@ -103,6 +103,24 @@ void TestNavLayout::layoutWrapsButtonsAndControlsToWidth_data()
         QTest::newRow("ControlSize") << in << Rects{{0, 0, 90, 25}, {270, 0, 90, 25}}
             << Rects{{90, 0, 90, 25}, {180, 0, 90, 25}} << 26;
     }
+    {
+        // Buttons as wide as their captions (0: ButtonWidth); a cell that
+        // would cross the edge starts the next row.
+        NavLayoutInput in{90, 25, 200, TVisibleButtons{tbbAdd, tbbModify, tbbDelete, tbbClose}, {{30, 25}}, false, true, true};
+        in.captionWidths[tbbAdd] = 80;
+        in.captionWidths[tbbModify] = 100;
+        in.captionWidths[tbbDelete] = 60;
+        QTest::newRow("fitted captions") << in
+            << Rects{{0, 0, 80, 25}, {80, 0, 100, 25}, {0, 25, 60, 25}, {90, 25, 90, 25}}
+            << Rects{{60, 25, 30, 25}} << 51;
+    }
+    {
+        // Fitted, close wraps as any button does.
+        NavLayoutInput in{90, 25, 150, TVisibleButtons{tbbAdd, tbbClose}, {}, false, true, true};
+        in.captionWidths[tbbAdd] = 100;
+        in.captionWidths[tbbClose] = 80;
+        QTest::newRow("fitted, close wraps") << in << Rects{{0, 0, 100, 25}, {0, 25, 80, 25}} << Rects{} << 51;
+    }
 }
 
 void TestNavLayout::layoutWrapsButtonsAndControlsToWidth()

@@ -342,6 +342,23 @@ QList<QSize> TZCoreNavigator::navExtraSizes() const
     return sizes;
 }
 
+int TZCoreNavigator::navCaptionWidth(TButtonID id, const QString &caption) const
+{
+    // As the tool button sizes itself: glyph, spacing, text, the style's margins.
+    const QToolButton *b = m_buttons[id];
+    QStyleOptionToolButton option;
+    option.initFrom(b);
+    option.text = caption;
+    option.icon = b->icon();
+    option.iconSize = b->iconSize();
+    option.toolButtonStyle = b->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon;
+    const QFontMetrics metrics = b->fontMetrics();
+    QSize content(metrics.horizontalAdvance(caption), metrics.height());
+    if (!b->icon().isNull())
+        content = QSize(content.width() + option.iconSize.width() + 4, qMax(content.height(), option.iconSize.height()));
+    return b->style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, b).width();
+}
+
 void TZCoreNavigator::navPlaceExtra(qsizetype index, const QRect &bounds)
 {
     const QList<QWidget *> extras = extraControls();

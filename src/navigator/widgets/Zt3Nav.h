@@ -50,6 +50,8 @@ public:
     void setShowHotKey(bool on) { m_logic.setShowHotKey(on); }
     int ButtonWidth() const { return m_logic.ButtonWidth(); }
     void setButtonWidth(int w) { m_logic.setButtonWidth(w); }
+    bool FitCaptions() const { return m_logic.FitCaptions(); }
+    void setFitCaptions(bool on) { m_logic.setFitCaptions(on); }
     int ButtonHeight() const { return m_logic.ButtonHeight(); }
     void setButtonHeight(int h) { m_logic.setButtonHeight(h); }
     bool ControlSize() const { return m_logic.ControlSize(); }
@@ -135,6 +137,7 @@ private:
     // NavHost
     int navClientWidth() const override;
     QList<QSize> navExtraSizes() const override;
+    int navCaptionWidth(TButtonID id, const QString &caption) const override;
     void navPlaceExtra(qsizetype index, const QRect &bounds) override;
     void navSetHeight(int height) override;
     void navReleaseHeight() override;

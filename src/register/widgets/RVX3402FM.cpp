@@ -126,7 +126,9 @@ void TRVX3402FM::setupDerivedUi()
     // Every navigator button; the rights hide what the user may not do.
     NAV->setVisibleButtonsBits(0x3FFF);
     NAV->setImages(nullptr);  // the fourteen resource glyphs
-    NAV->setButtonWidth(126);  // room for a glyph beside 首筆Shift+F7
+    // Each button as wide as its glyph and caption: the fourteen and the
+    // two commands fit two rows at 800 wide.
+    NAV->setFitCaptions(true);
     NAV->setQueryParam(RVX3402DM::QueryOrder());
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     fonts::setPixelFont(panMain, msg(Msg::MingFace), FormFontPixels);
@@ -318,6 +320,7 @@ void TRVX3402FM::setupButtons()
         b.button->setIconSize(QSize(16, 16));
         b.button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
         fonts::setPixelFont(b.button, msg(Msg::MingFace), FormFontPixels);
+        b.button->resize(b.button->sizeHint().width(), b.button->height());  // the caption whole, as the navigator's own
         connect(b.button, &QToolButton::clicked, this,
                 [this, handler = b.handler, button = b.button] { (this->*handler)(button); });
     }

@@ -155,6 +155,7 @@ private Q_SLOTS:
 
     void frameAsTheEntryFormHasIt();
     void headerWholeAtTheDesignedSize();
+    void toolbarTakesTwoRowsAtTheDesignedSize();
     void smallWindowScrollsTheHeaderAndKeepsTheGrid();
     void registerFindCorrectAndWriteBack_data() { addBackends(); }
     void registerFindCorrectAndWriteBack();
@@ -254,6 +255,29 @@ void tst_RVX3402FM::headerWholeAtTheDesignedSize()
     QCOMPARE(grid.topLeft(), QPoint(2, 302));
     QCOMPARE(grid.width(), 792);
     QCOMPARE(grid.bottom(), d.form->panMain->height() - 7);
+}
+
+// At 800x553 the fourteen buttons and the two commands take two rows,
+// each caption whole beside its glyph.
+void tst_RVX3402FM::toolbarTakesTwoRowsAtTheDesignedSize()
+{
+    Desk d(QStringLiteral("QSQLITE"), QStringLiteral("toolbar"));
+    QVERIFY(d.start());
+    d.form->resize(800, 553);
+    QList<QToolButton *> strip{d.form->SpeedButton1, d.form->SpeedButton2};
+    for (int i = 0; i < NavButtonCount; ++i)
+        strip.append(d.button(TButtonID(i)));
+    QTRY_VERIFY(d.form->NAV->width() <= 800);
+    QSet<int> rows;
+    for (QToolButton *b : strip) {
+        QVERIFY2(b->isVisibleTo(d.form.get()), qPrintable(b->text()));
+        // Glyph, spacing and caption with a margin: nothing elided.
+        QVERIFY2(b->iconSize().width() + b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(),
+                 qPrintable(b->text()));
+        QVERIFY2(b->geometry().right() < d.form->NAV->width(), qPrintable(b->text()));
+        rows.insert(b->y());
+    }
+    QCOMPARE(rows.size(), 2);
 }
 
 // At 600x400 the clerk reaches every header field by Tab, the header
