@@ -93,6 +93,7 @@ private Q_SLOTS:
 
     void startsInTheFirstField();
     void formPartsSitAtDesignedPlaces();
+    void gridScrollsToColumnsThatDoNotFit();
     void narrowWindowCutsOffTheToolbar_data();
     void narrowWindowCutsOffTheToolbar();
     void layoutOfFields_data();
@@ -184,6 +185,20 @@ void tst_Rvx3401::startsInTheFirstField()
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QCOMPARE(focus(), m_form->kind->EditPart());
+}
+
+// At any width short of the columns' own the last columns are reached by
+// the grid's horizontal scroll bar.
+void tst_Rvx3401::gridScrollsToColumnsThatDoNotFit()
+{
+    TFORM_RPT &f = *m_form;
+    for (const int width : {800, 1280}) {
+        f.resize(width, 553);
+        QTRY_VERIFY(f.AdvStringGrid_Detail->horizontalScrollBar()->isVisible());
+        QVERIFY(f.AdvStringGrid_Detail->horizontalScrollBar()->maximum() > 0);
+    }
+    f.resize(1700, 553);
+    QTRY_VERIFY(!f.AdvStringGrid_Detail->horizontalScrollBar()->isVisible());
 }
 
 void tst_Rvx3401::formPartsSitAtDesignedPlaces()
