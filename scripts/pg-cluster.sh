@@ -122,21 +122,9 @@ cmd_start() {
   trap 'kill '"$watchdog"' 2>/dev/null || true; stop_dir "'"$dir"'"; rm -f "'"$file"'"; exit 1' ERR INT TERM
   cd "$dir"
 
-  password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
-  (umask 077; printf '%s\n' "$password" >"$dir/pw")
-  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/pw"
-  as_server_user "$pgbin/initdb" -D "$dir/template" -U rvx_test --pwfile="$dir/pw" \
-    --auth=scram-sha-256 -E UTF8 --locale=C --no-sync --no-instructions >"$dir/initdb.log" 2>&1 \
-    || { cat "$dir/initdb.log" >&2; false; }
-  rm -f "$dir/pw"
+  init_template "$dir"
   names=$(seq -f 's%g' -s ', ' 1 "$count")
   cat >>"$dir/template/postgresql.conf" <<CONF
-fsync = off
-full_page_writes = off
-dynamic_shared_memory_type = mmap
-unix_socket_directories = ''
-shared_buffers = 16MB
-max_connections = 200
 hot_standby = on
 max_wal_senders = 10
 wal_keep_size = 64MB
@@ -147,8 +135,7 @@ wal_receiver_status_interval = 1s
 include_if_exists = 'primary.conf'
 include_if_exists = 'node.conf'
 CONF
-  printf "host all all 127.0.0.0/8 scram-sha-256\nhost replication all 127.0.0.0/8 scram-sha-256\n" \
-    >"$dir/template/pg_hba.conf"
+  echo "host replication all 127.0.0.0/8 scram-sha-256" >>"$dir/template/pg_hba.conf"
 
   for i in $(seq 1 "$count"); do
     cp -a "$dir/template" "$dir/srv$i"
@@ -178,16 +165,7 @@ CONF
   done
   [ "$ready" -ge $((count - 1)) ] || { cat "$dir"/srv*.log >&2; die "the standbys do not stream"; }
 
-  {
-    echo "dir=$dir"
-    echo "user=rvx_test"
-    echo "password=$password"
-    echo "watchdog=$watchdog"
-    echo "primary=1"
-    for i in $(seq 1 "$count"); do cat "$dir/srv$i.line"; done
-  } >"$file.tmp"
-  chmod 600 "$file.tmp"
-  mv "$file.tmp" "$file"
+  write_run_file "$file" "$dir" "$watchdog" "$count" "primary=1"
   trap - ERR INT TERM
   grep '^server=' "$file"
 }

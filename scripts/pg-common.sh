@@ -78,3 +78,44 @@ cmd_watch() {
   done
   stop_dir "$dir"
 }
+
+# The run's template: one initdb in DIR/template with the superuser rvx_test
+# and the settings every throwaway server has (a script adds its own after
+# them). Sets `password` to the superuser's password.
+init_template() {
+  local dir=$1
+  password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  (umask 077; printf '%s\n' "$password" >"$dir/pw")
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/pw"
+  as_server_user "$pgbin/initdb" -D "$dir/template" -U rvx_test --pwfile="$dir/pw" \
+    --auth=scram-sha-256 -E UTF8 --locale=C --no-sync --no-instructions >"$dir/initdb.log" 2>&1 \
+    || { cat "$dir/initdb.log" >&2; false; }
+  rm -f "$dir/pw"
+  cat >>"$dir/template/postgresql.conf" <<'CONF'
+fsync = off
+full_page_writes = off
+dynamic_shared_memory_type = mmap
+unix_socket_directories = ''
+shared_buffers = 16MB
+max_connections = 200
+CONF
+  echo "host all all 127.0.0.0/8 scram-sha-256" >"$dir/template/pg_hba.conf"
+}
+
+# Writes the run's FILE, readable by the caller only: the folder, the
+# superuser, the watchdog, any further KEY=VALUE lines given, then one line
+# a server.
+write_run_file() {
+  local file=$1 dir=$2 watchdog=$3 count=$4 i
+  shift 4
+  {
+    echo "dir=$dir"
+    echo "user=rvx_test"
+    echo "password=$password"
+    echo "watchdog=$watchdog"
+    for i in "$@"; do echo "$i"; done
+    for i in $(seq 1 "$count"); do cat "$dir/srv$i.line"; done
+  } >"$file.tmp"
+  chmod 600 "$file.tmp"
+  mv "$file.tmp" "$file"
+}

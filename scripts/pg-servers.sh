@@ -75,23 +75,8 @@ cmd_start() {
   trap 'kill '"$watchdog"' 2>/dev/null || true; stop_dir "'"$dir"'"; rm -f "'"$file"'"; exit 1' ERR INT TERM
   cd "$dir"  # a folder the server user can enter
 
-  password=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
-  (umask 077; printf '%s\n' "$password" >"$dir/pw")
-  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/pw"
-  as_server_user "$pgbin/initdb" -D "$dir/template" -U rvx_test --pwfile="$dir/pw" \
-    --auth=scram-sha-256 -E UTF8 --locale=C --no-sync --no-instructions >"$dir/initdb.log" 2>&1 \
-    || { cat "$dir/initdb.log" >&2; false; }
-  rm -f "$dir/pw"
-  cat >>"$dir/template/postgresql.conf" <<'CONF'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
-dynamic_shared_memory_type = mmap
-unix_socket_directories = ''
-shared_buffers = 16MB
-max_connections = 200
-CONF
-  echo "host all all 127.0.0.0/8 scram-sha-256" >"$dir/template/pg_hba.conf"
+  init_template "$dir"
+  echo "synchronous_commit = off" >>"$dir/template/postgresql.conf"
 
   local pids=()
   for i in $(seq 1 "$count"); do
@@ -102,15 +87,7 @@ CONF
     wait "$i" || false
   done
 
-  {
-    echo "dir=$dir"
-    echo "user=rvx_test"
-    echo "password=$password"
-    echo "watchdog=$watchdog"
-    for i in $(seq 1 "$count"); do cat "$dir/srv$i.line"; done
-  } >"$file.tmp"
-  chmod 600 "$file.tmp"
-  mv "$file.tmp" "$file"
+  write_run_file "$file" "$dir" "$watchdog" "$count"
   trap - ERR INT TERM
   grep '^server=' "$file"
 }
