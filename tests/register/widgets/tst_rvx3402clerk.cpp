@@ -7,6 +7,7 @@
 // next F6; the database's refusal of a file comes up with the file off the
 // screen.
 #include "OwnPgServers.h"
+#include "RegisterDesk.h"
 #include "RegisterTestKit.h"
 #include "ScriptedUser.h"
 
@@ -41,46 +42,12 @@ namespace {
 using Answers = testsupport::ScriptedUser;
 
 // The register window on a fresh site, shown and active.
-struct Window {
-    Site site;
-    std::unique_ptr<RVX3402DM> dm;
-    std::unique_ptr<TRVX3402FM> form;
+struct Window : RegisterDesk {
+    using RegisterDesk::RegisterDesk;
 
-    Window(const QString &backend, const QString &name) : site(backend, name) {}
-    explicit Window(const testdb::DatabaseInfo &database) : site(database) {}
-    ~Window()
-    {
-        form.reset();
-        dm.reset();
-    }
-    bool start()
-    {
-        dm = std::make_unique<RVX3402DM>();
-        form.reset(TfmBase::createForm<TRVX3402FM>(dm.get()));
-        form->OpenMaximized = false;
-        dm->OpenDatabase(site.target);
-        dm->LoadUser(QStringLiteral("clerk"));
-        dm->OpenAll();
-        form->resize(1280, 720);
-        form->show();
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
-    }
-
-    TZrQuery *applications() const { return dm->coreApplication()->dataSet(); }
     DBGrid *grid() const { return form->DBGrid_Detail; }
-    QString message() const { return form->panMsg->text(); }
-    QString indicator() const { return form->panDBMode->text(); }
     bool enabled(TButtonID id) const { return form->NAV->Buttons(id)->isEnabled(); }
     void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    // The button's hot key, pressed where the focus is.
-    void hotKey(TButtonID id)
-    {
-        const quint16 key = form->NAV->HotKey().value(id);
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : form.get(), Qt::Key(Qt::Key_F1 + (key & 0xFF) - 112),
-                        (key & 0x2000) ? Qt::ShiftModifier : Qt::NoModifier);
-    }
     static void typeChars(QWidget *target, const QString &text)
     {
         for (const QChar c : text)

@@ -9,6 +9,7 @@
 // can do; the close question with unsaved changes in the header or in the
 // items; OK refusing what the entry program's save refuses.
 #include "EntryFormLayout.h"
+#include "RegisterDesk.h"
 #include "RegisterTestKit.h"
 #include "ScriptedUser.h"
 
@@ -41,49 +42,16 @@ const QString kDuplicate = QStringLiteral("鍵值重覆,資料無法新增！");
 using Clerk = testsupport::ScriptedUser;
 
 // The register window on a site, shown and active, with `login`'s rights.
-struct Desk {
-    Site site;
-    std::unique_ptr<RVX3402DM> dm;
-    std::unique_ptr<TRVX3402FM> form;
+struct Desk : RegisterDesk {
+    using RegisterDesk::RegisterDesk;
 
-    Desk(const QString &backend, const QString &name) : site(backend, name) {}
-    ~Desk()
-    {
-        form.reset();
-        dm.reset();
-    }
-    bool start(const QString &login = QStringLiteral("clerk"))
-    {
-        dm = std::make_unique<RVX3402DM>();
-        form.reset(TfmBase::createForm<TRVX3402FM>(dm.get()));
-        form->OpenMaximized = false;
-        dm->OpenDatabase(site.target);
-        dm->LoadUser(login);
-        dm->OpenAll();
-        form->resize(1280, 720);
-        form->show();
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form.get());
-    }
-
-    TZrQuery *applications() const { return dm->coreApplication()->dataSet(); }
     TZrQuery *items() const { return dm->coreItem()->dataSet(); }
-    QString message() const { return form->panMsg->text(); }
-    QString indicator() const { return form->panDBMode->text(); }
     QToolButton *button(TButtonID id) const { return form->NAV->Buttons(id); }
     bool shows(TButtonID id) const { return button(id)->isVisibleTo(form.get()); }
     void click(TButtonID id)
     {
         QVERIFY2(shows(id) && button(id)->isEnabled(), qPrintable(QString::number(id)));
         QTest::mouseClick(button(id), Qt::LeftButton);
-    }
-    // The button's hot key pressed where the focus is.
-    void hotKey(TButtonID id)
-    {
-        const quint16 key = form->NAV->HotKey().value(id);
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : form.get(), Qt::Key(Qt::Key_F1 + (key & 0xFF) - 112),
-                        (key & 0x2000) ? Qt::ShiftModifier : Qt::NoModifier);
     }
     void clickCommand(QToolButton *command)
     {
