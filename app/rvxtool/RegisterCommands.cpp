@@ -14,7 +14,7 @@ const char *const kRegisterUsage =
     "       rvxtool find [--db DB] FIELD=TEXT...\n"
     "       rvxtool init [--db DB]\n"
     "       rvxtool user [--db DB] LOGIN [RIGHTS]\n"
-    "DB: an SQLite file or postgresql://host[:port]/dbname?user=NAME\n"
+    "DB: an SQLite file or postgresql://host[:port][,host[:port]...]/dbname?user=NAME\n"
     "RIGHTS: add,modify,delete,query (any of them), all or none\n";
 
 namespace {
@@ -61,11 +61,23 @@ QByteArray line(const QString &text)
     return one.toUtf8() + '\n';
 }
 
-// The data module on the database, with the rights of the one who runs the tool.
-std::unique_ptr<RVX3402DM> open(const QString &db)
+// What --db names; without it the database the register window uses: the
+// cluster QVDACFG.ini lists, else the embedded file.
+DatabaseTarget targetOf(const Arguments &a)
 {
+    return a.db.isEmpty() ? DatabaseTarget::siteDefault() : DatabaseTarget::parse(a.db);
+}
+
+// Work that only reads may be served by a standby of a cluster.
+enum class Work { MayWrite, ReadsOnly };
+
+// The data module on the database, with the rights of the one who runs the tool.
+std::unique_ptr<RVX3402DM> open(const Arguments &a, Work work = Work::MayWrite)
+{
+    DatabaseTarget target = targetOf(a);
+    target.readOnly = work == Work::ReadsOnly;
     auto dm = std::make_unique<RVX3402DM>();
-    dm->OpenDatabase(DatabaseTarget::parse(db));
+    dm->OpenDatabase(target);
     dm->LoadUser(loginName());
     return dm;
 }
@@ -74,7 +86,7 @@ Result registerFiles(const Arguments &a, const Progress &progress, const Output 
 {
     if (a.positional.isEmpty())
         throw UsageError{QStringLiteral("register needs at least one FILE")};
-    const auto dm = open(a.db);
+    const auto dm = open(a);
     Result result;
     const auto decided = [&](const RVX3402DM::RegisterResult &r) {
         QByteArray text;
@@ -106,7 +118,7 @@ Result exportOne(const Arguments &a)
     const qint64 key = a.positional.at(0).toLongLong(&ok);
     if (!ok || key <= 0)
         throw UsageError{QStringLiteral("KEY must be a whole number above 0: %1").arg(a.positional.at(0))};
-    const auto dm = open(a.db);
+    const auto dm = open(a, Work::ReadsOnly);
     try {
         dm->ExportApplication(key, a.positional.at(1));
     } catch (const ENoSuchApplication &e) {
@@ -126,7 +138,7 @@ Result find(const Arguments &a)
             throw UsageError{QStringLiteral("a condition is FIELD=TEXT: %1").arg(arg)};
         conditions.append({arg.left(eq), arg.mid(eq + 1)});
     }
-    const auto dm = open(a.db);
+    const auto dm = open(a, Work::ReadsOnly);
     Result result;
     for (qint64 key : dm->Find(conditions))
         result.out += QByteArray::number(key) + '\n';
@@ -137,7 +149,7 @@ Result init(const Arguments &a)
 {
     if (!a.positional.isEmpty())
         throw UsageError{QStringLiteral("init takes no FILE")};
-    const DatabaseTarget target = DatabaseTarget::parse(a.db);
+    const DatabaseTarget target = targetOf(a);
     RVX3402DM::InitDatabase(target);
     return {0, line(target.displayText() + QStringLiteral(": ready")), {}};
 }
@@ -147,7 +159,7 @@ Result user(const Arguments &a)
     if (a.positional.isEmpty() || a.positional.size() > 2)
         throw UsageError{QStringLiteral("user needs LOGIN and may take RIGHTS")};
     const QString &login = a.positional.at(0);
-    const auto dm = open(a.db);
+    const auto dm = open(a);
     QStringList logins{login};
     if (a.positional.size() == 2)
         logins = dm->SetUserRights(login, regusers::parseRights(a.positional.at(1)));

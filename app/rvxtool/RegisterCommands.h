@@ -10,7 +10,9 @@
 //   user --db DB LOGIN [RIGHTS] shows or sets a user's rights
 // Exit 2 for a usage error, a database that cannot be opened or an export
 // onto the open database file. "--" ends the options. Without
-// --db: the embedded default database. A reason that spans lines is put on
+// --db: the database the register window uses (the cluster that
+// QVDACFG.ini lists, else the embedded default). find and export only
+// read: on a cluster a standby may serve them. A reason that spans lines is put on
 // one (its line breaks become blanks).
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "register/DatabaseTarget.h"
 
 #include "baseform/ServerBroker.h"
+#include "data/ObjectBroker.h"
 #include "data/sql/Connection.h"
 #include "resources/Messages.h"
 
@@ -10,7 +11,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QUrlQuery>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -21,6 +23,7 @@ namespace {
 
 const QString kSection = QStringLiteral("RVX3402");
 const QString kDefaultDatabase = QStringLiteral("rvx3402");
+const QString kNodesBroker = QStringLiteral("DatabaseNodes");
 
 bool isPostgresScheme(const QString &scheme)
 {
@@ -33,65 +36,219 @@ bool isPostgresScheme(const QString &scheme)
     throw EDatabaseTarget(msg(Msg::RegisterBadAddress).arg(text, msg(reason)));
 }
 
-// The URI as given, but with any password left out.
-QString withoutPassword(const QString &text)
+// A URI cut at its delimiters, as typed (nothing decoded yet):
+// scheme://[userinfo@]hosts[/path][?query][#fragment].
+struct UriParts {
+    QString scheme;
+    QString userInfo;
+    bool hasUserInfo = false;
+    QString hosts;
+    QString path;
+    QString query;
+    bool hasQuery = false;
+    QString fragment;
+    bool hasFragment = false;
+};
+
+UriParts split(const QString &text)
 {
-    QUrl url(text);
-    url.setPassword(QString());
-    QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        query.removeAllQueryItems(QStringLiteral("password"));
-        url.setQuery(query);
+    UriParts u;
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    u.scheme = text.left(schemeEnd);
+    const QString rest = text.mid(schemeEnd + 3);
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    const qsizetype cut = rest.indexOf(authorityEnd);
+    const QString authority = cut < 0 ? rest : rest.left(cut);
+    QString tail = cut < 0 ? QString() : rest.mid(cut);
+    // The last "@": a password may hold one percent-encoded, but not a host.
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    u.hasUserInfo = at >= 0;
+    u.userInfo = authority.left(std::max<qsizetype>(at, 0));
+    u.hosts = authority.mid(at + 1);
+    if (const qsizetype hash = tail.indexOf(QLatin1Char('#')); hash >= 0) {
+        u.hasFragment = true;
+        u.fragment = tail.mid(hash + 1);
+        tail.truncate(hash);
     }
-    return url.toString();
+    if (const qsizetype question = tail.indexOf(QLatin1Char('?')); question >= 0) {
+        u.hasQuery = true;
+        u.query = tail.mid(question + 1);
+        tail.truncate(question);
+    }
+    u.path = tail;
+    return u;
 }
 
-// The port as written in the authority, before QUrl (which calls a URI with
-// a bad port invalid and says no more): a port that is no number of 1 to
-// 65535 is named as such.
-void refuseBadPort(const QString &text)
+QString decoded(const QString &text)
 {
-    static const QRegularExpression authority(
-        QStringLiteral("^[^:]+://(?:[^@/?#]*@)?(?:\\[[^\\]/?#]*\\]|[^:/?#]*)(?::([^/?#]*))?"));
-    const QRegularExpressionMatch m = authority.match(text);
-    if (!m.hasMatch() || !m.hasCaptured(1))
-        return;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    const QString port = m.captured(1);
-    if (digits.match(port).hasMatch() && port.toInt() >= 1 && port.toInt() <= 65535)
-        return;
-    // Named as typed (QUrl would drop the port it cannot read), without the password.
-    static const QRegularExpression userPassword(QStringLiteral("^([^:]+://[^:@/?#]*):[^@/?#]*@"));
-    static const QRegularExpression queryPassword(QStringLiteral("[?&]password=[^&#]*"));
-    QString shown = text;
-    shown.replace(userPassword, QStringLiteral("\\1@"));
-    shown.remove(queryPassword);
-    refuse(shown, Msg::RegisterBadPort);
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// The query's items as typed, "key=value" each.
+QStringList queryItems(const QString &query)
+{
+    return query.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+}
+
+QString itemKey(const QString &item)
+{
+    return decoded(item.section(QLatin1Char('='), 0, 0));
+}
+
+// The URI as given, but with any password left out (of the user part and
+// of the query).
+QString withoutPassword(const QString &text)
+{
+    if (!text.contains(QLatin1String("://"))) {
+        static const QRegularExpression queryPassword(QStringLiteral("[?&]password=[^&#]*"));
+        QString shown = text;
+        return shown.remove(queryPassword);
+    }
+    const UriParts u = split(text);
+    QString shown = u.scheme + QStringLiteral("://");
+    if (u.hasUserInfo)
+        shown += u.userInfo.section(QLatin1Char(':'), 0, 0) + QLatin1Char('@');
+    shown += u.hosts + u.path;
+    QStringList kept;
+    for (const QString &item : queryItems(u.query))
+        if (itemKey(item) != QLatin1String("password"))
+            kept.append(item);
+    if (!kept.isEmpty())
+        shown += QLatin1Char('?') + kept.join(QLatin1Char('&'));
+    if (u.hasFragment)
+        shown += QLatin1Char('#') + u.fragment;
+    return shown;
+}
+
+// "host:port" as a broker entry and the messages name a node.
+QString address(const QString &host, int port)
+{
+    const QString h = host.isEmpty() ? QStringLiteral("localhost") : host;
+    return (h.contains(QLatin1Char(':')) ? QLatin1Char('[') + h + QLatin1Char(']') : h) + QLatin1Char(':')
+           + QString::number(port);
+}
+
+struct Node {
+    QString host;
+    int port = Connection::DefaultPostgresPort;
+};
+
+// One entry of the host list: host, host:port, [v6] or [v6]:port, the host
+// percent-decoded. A port that is no number of 1 to 65535 is named as such.
+Node parseNode(const QString &entry, const QString &shown, bool alone)
+{
+    Node node;
+    QString portText;
+    bool hasPort = false;
+    if (entry.startsWith(QLatin1Char('['))) {
+        const qsizetype close = entry.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            refuse(shown, Msg::RegisterMalformedUri);
+        node.host = decoded(entry.mid(1, close - 1));
+        const QString rest = entry.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+            refuse(shown, Msg::RegisterMalformedUri);
+        hasPort = !rest.isEmpty();
+        portText = rest.mid(1);
+        if (!node.host.contains(QLatin1Char(':')))
+            refuse(shown, Msg::RegisterMalformedUri);  // brackets are for IPv6 only
+    } else {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        hasPort = colon >= 0;
+        node.host = decoded(colon < 0 ? entry : entry.left(colon));
+        portText = colon < 0 ? QString() : entry.mid(colon + 1);
+    }
+    if (hasPort) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        node.port = digits.match(portText).hasMatch() ? portText.toInt() : 0;
+        if (node.port < 1 || node.port > 65535)
+            refuse(shown, Msg::RegisterBadPort);
+    }
+    // Only one host may be left out (libpq's localhost); a list names each.
+    if (node.host.isEmpty() && !alone)
+        refuse(shown, Msg::RegisterMalformedUri);
+    if (!node.host.isEmpty()) {
+        QUrl check;
+        check.setHost(node.host, QUrl::StrictMode);
+        if (!check.isValid() || check.host().isEmpty())
+            refuse(shown, Msg::RegisterMalformedUri);
+    }
+    return node;
+}
+
+// What the connection sets by itself: a URI must not change it behind its back.
+bool isOwnSetting(const QString &key)
+{
+    static const QStringList own = {QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"),
+                                    QStringLiteral("dbname"), QStringLiteral("target_session_attrs"),
+                                    QStringLiteral("options"), QStringLiteral("replication"),
+                                    QStringLiteral("service")};
+    return own.contains(key);
+}
+
+// A libpq setting as the driver's options take it: the value quoted (the
+// driver turns ";" into a blank, so a value cannot hold one).
+QString setting(const QString &key, const QString &value, const QString &shown)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    if (!name.match(key).hasMatch() || value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('\0'))
+        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw EDatabaseTarget(msg(Msg::RegisterBadAddress).arg(shown, msg(Msg::RegisterBadSetting).arg(key)));
+    if (isOwnSetting(key))
+        throw EDatabaseTarget(msg(Msg::RegisterBadAddress).arg(shown, msg(Msg::RegisterOwnSetting).arg(key)));
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return key + QStringLiteral("='") + quoted + QLatin1Char('\'');
 }
 
 DatabaseTarget parseUri(const QString &text)
 {
-    refuseBadPort(text);
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        refuse(withoutPassword(text), Msg::RegisterMalformedUri);
+    const QString shown = withoutPassword(text);
+    const UriParts u = split(text);
+    if (u.hasFragment)
+        refuse(shown, Msg::RegisterMalformedUri);
     DatabaseTarget t;
     t.driver = QStringLiteral("QPSQL");
-    t.host = url.host();
-    t.port = url.port(Connection::DefaultPostgresPort);
-    if (t.port <= 0 || t.port > 65535)
-        refuse(withoutPassword(text), Msg::RegisterBadPort);
-    t.databaseName = url.path(QUrl::FullyDecoded);
-    if (t.databaseName.startsWith(QLatin1Char('/')))
-        t.databaseName.remove(0, 1);
+
+    const QStringList entries = u.hosts.split(QLatin1Char(','));
+    QList<Node> nodes;
+    for (const QString &entry : entries)
+        nodes.append(parseNode(entry, shown, entries.size() == 1));
+    t.host = nodes.first().host;
+    t.port = nodes.first().port;
+    if (nodes.size() > 1)
+        for (const Node &node : std::as_const(nodes))
+            t.nodes.append(address(node.host, node.port));
+
+    if (!u.path.isEmpty() && !u.path.startsWith(QLatin1Char('/')))
+        refuse(shown, Msg::RegisterMalformedUri);
+    t.databaseName = decoded(u.path.mid(1));
     if (t.databaseName.isEmpty())
-        refuse(withoutPassword(text), Msg::RegisterNoDatabaseName);
-    const QUrlQuery query(url);
-    t.user = query.hasQueryItem(QStringLiteral("user")) ? query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)
-                                                         : url.userName(QUrl::FullyDecoded);
-    t.password = query.hasQueryItem(QStringLiteral("password"))
-                     ? query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)
-                     : url.password(QUrl::FullyDecoded);
+        refuse(shown, Msg::RegisterNoDatabaseName);
+
+    if (u.hasUserInfo) {
+        const qsizetype colon = u.userInfo.indexOf(QLatin1Char(':'));
+        t.user = decoded(u.userInfo.left(colon < 0 ? u.userInfo.size() : colon));
+        if (colon >= 0)
+            t.password = decoded(u.userInfo.mid(colon + 1));
+    }
+    QStringList settings;
+    for (const QString &item : queryItems(u.query)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        // A "+" is a blank in a query, as libpq reads it too.
+        const QString key = decoded(item.left(eq < 0 ? item.size() : eq));
+        QString rawValue = eq < 0 ? QString() : item.mid(eq + 1);
+        const QString value = decoded(rawValue.replace(QLatin1Char('+'), QLatin1Char(' ')));
+        if (eq < 0)
+            throw EDatabaseTarget(msg(Msg::RegisterBadAddress).arg(shown, msg(Msg::RegisterBadSetting).arg(key)));
+        if (key == QLatin1String("user"))
+            t.user = value;
+        else if (key == QLatin1String("password"))
+            t.password = value;
+        else
+            settings.append(setting(key, value, shown));
+    }
+    t.options = settings.join(QLatin1Char(';'));
     return t;
 }
 
@@ -160,11 +317,39 @@ DatabaseTarget DatabaseTarget::brokered()
     return t;
 }
 
+DatabaseTarget DatabaseTarget::siteDefault(const QString &programTitle)
+{
+    const QStringList servers = ReadServerList(programTitle);
+    if (servers.isEmpty())
+        return embeddedDefault();
+    DatabaseTarget t = brokered();
+    t.viaBroker = false;
+    // Each as the broker takes it: "host" (PostgreSQL's port) or "host:port".
+    for (const QString &server : servers) {
+        BrokerServer entry;
+        entry.ComputerName = server;
+        try {
+            if (t.nodes.isEmpty()) {
+                t.host = entry.host();
+                t.port = entry.port(Connection::DefaultPostgresPort);
+            } else {
+                entry.host();  // a malformed entry is named now, not at the connect
+            }
+        } catch (const Exception &e) {
+            throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(ServerListPath(), e.message()));
+        }
+        t.nodes.append(entry.address(Connection::DefaultPostgresPort));
+    }
+    return t;
+}
+
 QString DatabaseTarget::displayText() const
 {
     if (!isPostgres())
         return QDir::toNativeSeparators(databaseName);
-    const QString address = viaBroker ? QStringLiteral("*") : hostText() + QLatin1Char(':') + QString::number(port);
+    const QString address = viaBroker ? QStringLiteral("*")
+                            : !nodes.isEmpty() ? nodes.join(QLatin1Char(','))
+                                               : hostText() + QLatin1Char(':') + QString::number(port);
     return QStringLiteral("postgresql://") + (user.isEmpty() ? QString() : user + QLatin1Char('@')) + address
            + QLatin1Char('/') + databaseName;
 }
@@ -183,8 +368,27 @@ void DatabaseTarget::configure(Connection &connection) const
     connection.setDatabaseName(databaseName);
     connection.setUserName(user);
     connection.setPassword(password);
+    connection.setExtraOptions(options);
+    connection.setReadOnly(readOnly);
     if (viaBroker)
         return;  // the broker the base form set keeps choosing the server
+    if (!nodes.isEmpty()) {
+        // The cluster's nodes, the broker's entries: the connection opens one
+        // libpq connection over them, the primary for what may write.
+        auto *broker = dynamic_cast<ObjectBroker *>(connection.findComponent(kNodesBroker));
+        if (!broker) {
+            broker = new ObjectBroker(&connection);
+            broker->setName(kNodesBroker);
+        }
+        broker->setLoadBalanced(true);  // spreads what only reads
+        broker->Servers().clear();
+        for (const QString &node : nodes)
+            broker->addServer(node).Enabled = true;
+        connection.setObjectBroker(broker);
+        connection.setUseBroker(true);
+        connection.setComputerName(QString());
+        return;
+    }
     connection.setUseBroker(false);
     connection.setComputerName(hostText() + QLatin1Char(':') + QString::number(port));
     connection.setPort(port);

@@ -3,7 +3,13 @@
 //     only under a name that ends in .sqlite or .db (a text that is a
 //     mistyped URI must not become a new file); an existing file of any name;
 //   - postgresql://host[:port]/dbname[?user=NAME[&password=...]] (also
-//     postgres://, and user[:password]@host): a shared PostgreSQL database.
+//     postgres://, and user[:password]@host): a shared PostgreSQL database;
+//     the hosts may be a list, postgresql://h1:p1,h2,[v6]:p3/dbname: the
+//     nodes of one cluster, connected to as one database (the primary for
+//     work that may write). Other query options are libpq's settings and
+//     go to the connection as given (sslmode=require, application_name=...),
+//     except those the connection sets by itself (host, port, dbname,
+//     target_session_attrs, options, ...), which are refused.
 // Without a text, the embedded default: register.sqlite in the user's data
 // folder, the family's part of it (GenericDataLocation/Zantor/RVX3402), the
 // same for the window and rvxtool whatever the program's title. A password is kept in memory
@@ -16,6 +22,7 @@
 #include "platform/Exceptions.h"
 
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -29,8 +36,14 @@ struct DatabaseTarget {
     QString host;                                 // PostgreSQL only; empty: localhost
     int port = 5432;
     bool viaBroker = false;                       // PostgreSQL: the server comes from the broker
+    // PostgreSQL: the nodes of a cluster ("host:port" each, an IPv6 host in
+    // brackets), from a URI's host list or the site's server list; empty
+    // for one host (host and port). host and port are the first node's.
+    QStringList nodes;
     QString user;
     QString password;
+    QString options;                              // libpq settings, "key='value'" joined with ";"
+    bool readOnly = false;                        // the work only reads: a standby may serve it
 
     bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
 
@@ -47,14 +60,22 @@ struct DatabaseTarget {
     // file's section "RVX3402" (keys "database", "user"), by default
     // "rvx3402" and the login name.
     static DatabaseTarget brokered();
+    // The database the register window uses when nothing names one, for a
+    // program without the window's broker (rvxtool): the site's cluster
+    // when QVDACFG.ini lists servers (section as for `programTitle`,
+    // ServerBroker's reading; database and user as for brokered()), its
+    // nodes the listed servers in key order; else the embedded default.
+    static DatabaseTarget siteDefault(const QString &programTitle = QString());
 
-    // For messages: the file, or postgresql://user@host:port/db; never the password.
+    // For messages: the file, or postgresql://user@host:port[,host:port...]/db; never the password.
     QString displayText() const;
     // The host as an address takes it: localhost for none, an IPv6 address in brackets.
     QString hostText() const;
 
-    // Sets driver, database, user, password and the address (host:port,
-    // without the broker); viaBroker leaves the broker settings alone, so
+    // Sets driver, database, user, password, options, ReadOnly and the
+    // address: host:port without a broker; for a list of nodes a broker of
+    // the connection's own (named "DatabaseNodes", LoadBalanced, one
+    // enabled entry a node); viaBroker leaves the broker settings alone, so
     // the broker the base form set up keeps choosing the server.
     void configure(Connection &connection) const;
 };

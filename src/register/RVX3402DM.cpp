@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -424,6 +425,20 @@ void RVX3402DM::LoadUser(const QString &login)
     m_user->setID(login);
     m_user->Role()->setRights(rights);
     m_user->RightsChanged();
+    // One who may only query writes nothing: on a cluster the reading goes
+    // to a standby from now on, when one answers. The rights stay the ones
+    // just read on the primary (a standby may lag behind a change of them).
+    constexpr TUserRights writing = TUserRights(urAdd) | urModify | urDelete;
+    if ((rights & writing) || m_server->ReadOnly() || !m_server->UseBroker()
+        || m_server->DriverName() != QLatin1String("QPSQL") || m_applications->Active() || m_items->Active())
+        return;
+    m_server->Close();
+    m_server->setReadOnly(true);
+    try {
+        m_server->Open();
+    } catch (const Exception &e) {
+        throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(m_databaseText, e.message()));
+    }
 }
 
 QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
@@ -455,7 +470,7 @@ qint64 RVX3402DM::nextKey()
 {
     requireOpen();
     if (!m_keys)
-        m_keys = std::make_unique<regschema::KeyCounter>(m_server->database()->database());
+        m_keys = std::make_unique<regschema::KeyCounter>(m_server->database());
     return m_keys->next();
 }
 
@@ -614,11 +629,12 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
             r.reason = e.message();
             r.shownInBox = e.shownInBox();
             r.busy = e.reason() == ERegisterRefused::Reason::Busy;
+            r.unreachable = e.reason() == ERegisterRefused::Reason::Unreachable;
         }
         results.append(r);
         if (decided)
             decided(r);
-        if (r.busy)
+        if (r.busy || r.unreachable)
             break;  // the next files would wait as long again
     }
     if (progress)
@@ -660,10 +676,55 @@ void RVX3402DM::showHeld(const QStringList &refusals)
 
 qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals)
 {
+    using Reason = ERegisterRefused::Reason;
     // The entry program's reader and save checks: nothing is touched before they pass.
     const ApplicationData application = regfile::readChecked(path);
+    const QString sourceFile = QFileInfo(path).fileName();
+    // The keys of attempts that the lost link left undecided: one of them
+    // may have committed all the same.
+    QList<qint64> undecided;
+    for (int attempt = 1;; ++attempt) {
+        qint64 key = 0;
+        try {
+            return saveOne(application, sourceFile, detailEmptied, heldRefusals, key);
+        } catch (const ERegisterRefused &e) {
+            // The file refused as registered already, under the key of an
+            // attempt of its own: that attempt committed, and the file is
+            // registered once, under that key.
+            if (e.reason() == Reason::Duplicate && !undecided.isEmpty())
+                if (const qint64 stored = keyOfDeclaration(application); undecided.contains(stored)) {
+                    heldRefusals.clear();
+                    return stored;
+                }
+            if (e.reason() != Reason::Lost)
+                throw;
+            if (key > 0)
+                undecided.append(key);
+            if (attempt >= MaxRegisterAttempts)
+                throw ERegisterRefused(Reason::Unreachable, e.message());
+            // On the primary the cluster has now (after a failover, the new one).
+            try {
+                m_server->restoreLink();
+            } catch (const Exception &lost) {
+                throw ERegisterRefused(Reason::Unreachable, lost.message());
+            }
+        }
+    }
+}
 
-    qint64 key = 0;
+qint64 RVX3402DM::keyOfDeclaration(const ApplicationData &application)
+{
+    const qsizetype field = regschema::headerFields().indexOf(QStringLiteral("imp_appl_cust"));
+    QSqlQuery q(m_server->database()->database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT app_key FROM rvx_application WHERE imp_appl_cust = ?"));
+    q.addBindValue(application.header.value(field));
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 RVX3402DM::saveOne(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied,
+                          QStringList &heldRefusals, qint64 &key)
+{
     const Busy busy(this);
     // The cores' refusal boxes wait for the caller (showHeld).
     m_heldRefusals = &heldRefusals;
@@ -673,12 +734,16 @@ qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied, QStringL
         // it open and commits it (SQLite: one write to the disk, and two
         // desks on one file never take the same key).
         m_applications->StartTransaction();
-        insertApplication(application, QFileInfo(path).fileName(), detailEmptied);
+        insertApplication(application, sourceFile, detailEmptied);
         key = CurrentKey();
         m_applications->TransactSave();
     } catch (const std::exception &e) {
         m_lineHint = 0;
         ERegisterRefused refused = refusalOf(e);
+        // The link went down under the save: nothing was committed, or the
+        // commit's outcome is unknown; either way no refusal of the file.
+        if (m_server->linkLost())
+            refused = ERegisterRefused(ERegisterRefused::Reason::Lost, refused.message());
         try {
             m_applications->Rollback();  // when the save did not get to it
             m_applications->Cancel();

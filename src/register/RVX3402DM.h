@@ -62,6 +62,8 @@ class RVX3402DM : public QObject, public Component {
     Q_OBJECT
 public:
     static inline const QString ProviderName = QStringLiteral("RVX3402");
+    // Saves of one file that a lost link may end before it is given up.
+    static constexpr int MaxRegisterAttempts = 5;
 
     // `owner`: ApplicationComponent::instance() in a program whose base
     // form may set up the broker; any other owner (or none) otherwise.
@@ -89,6 +91,11 @@ public:
     // tells the cores and navigators: the table's rights for a listed user,
     // query only for one not listed, all four while the table is empty.
     // Call after OpenDatabase (the window: with Param1, else loginName()).
+    // The rights are read on the connection as it is (the primary of a
+    // cluster unless the target was readOnly); for one who may only query
+    // (no add, modify or delete), a cluster's connection that may write is
+    // then opened again ReadOnly (a standby when one answers), while the
+    // cores are still closed.
     void LoadUser(const QString &login);
     // Adds the user or sets its rights (rvxtool user). Only a user with all
     // four rights may (EUserRole otherwise): the user LoadUser read. While
@@ -131,6 +138,7 @@ public:
         QString reason;
         bool shownInBox = false;
         bool busy = false;  // another writer held the database past the wait
+        bool unreachable = false;  // no primary answered in time: the file's outcome may be unknown
     };
     using RegisterProgress = std::function<void(int done, int total, const QString &path)>;
     // RegisterFile for each file in turn, each in its own transaction, a
@@ -140,8 +148,14 @@ public:
     // Throws only what RegisterFile throws before it reads a file (unsaved
     // changes, no database). `decided` (may be empty) hears each file's
     // result as soon as it is stored or refused. A file refused because
-    // the database stayed busy ends the stack: the files after it are not
-    // tried and have no result.
+    // the database stayed busy or out of reach ends the stack: the files
+    // after it are not tried and have no result.
+    // A failover under a file is no refusal of it: a file whose save lost
+    // the link (before its COMMIT, or with the COMMIT's answer lost and the
+    // connection's lookup undecided) is saved again on the primary the
+    // cluster has then; refused there as registered already under the key
+    // of that earlier attempt, it is registered under that key (the attempt
+    // committed). So each file is registered once whenever the primary dies.
     QList<RegisterResult> RegisterFiles(const QStringList &paths, const RegisterProgress &progress = {},
                                         const std::function<void(const RegisterResult &)> &decided = {});
 
@@ -212,6 +226,11 @@ private:
     // `heldRefusals` gathers the cores' refusal boxes of the file, for
     // showHeld once the refused file is off the screen.
     qint64 registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals);
+    // One attempt; `key` the key it gave the application (0 before it got one).
+    qint64 saveOne(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied,
+                   QStringList &heldRefusals, qint64 &key);
+    // The key under which the application's import declaration is stored, 0 for none.
+    qint64 keyOfDeclaration(const ApplicationData &application);
     void showHeld(const QStringList &refusals);
     void insertApplication(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied);
 

@@ -25,6 +25,8 @@ public:
         NoRight,     // the user may not add applications
         Unsaved,     // the cores hold unsaved changes
         Busy,        // another writer held the database past the wait
+        Lost,        // the link was lost under the save: nothing refused, try again
+        Unreachable, // no primary answered in time after a lost link
     };
 
     ERegisterRefused(Reason reason, QString message, bool shownInBox = false)

@@ -1,6 +1,8 @@
 #include "register/RegisterSchema.h"
 
 #include "data/DataErrors.h"
+#include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlErrors.h"
 #include "resources/Messages.h"
 
 #include <QSqlDriver>
@@ -118,21 +120,22 @@ bool exists(const QSqlDatabase &db)
     return tables.contains(kApplicationTable) && tables.contains(kItemTable) && tables.contains(kUserTable);
 }
 
-KeyCounter::KeyCounter(const QSqlDatabase &db) : m_query(db)
+KeyCounter::KeyCounter(ServerDatabase *database) : m_database(database), m_query(database->database())
 {
+    const QSqlDatabase db = database->database();
     const QString sql = isPostgres(db)
                             ? QStringLiteral("SELECT nextval('rvx_application_key_seq')")
                             : QStringLiteral("UPDATE rvx_counter SET next_value = "
                                              "MAX(next_value, (SELECT COALESCE(MAX(app_key), 0) + 1 FROM rvx_application)) + 1 "
                                              "WHERE name = 'application' RETURNING next_value - 1");
     if (!m_query.prepare(sql))
-        fail(m_query.lastError());
+        sqlerrors::raise(m_database, m_query.lastError());
 }
 
 qint64 KeyCounter::next()
 {
     if (!m_query.exec())
-        fail(m_query.lastError());
+        sqlerrors::raise(m_database, m_query.lastError());
     if (!m_query.next())
         throw EDatabaseError(msg(Msg::RegisterNoNewKey));
     const qint64 key = m_query.value(0).toLongLong();

@@ -31,6 +31,8 @@
 #include <QString>
 #include <QStringList>
 
+class ServerDatabase;
+
 namespace regschema {
 
 inline const QString kApplicationTable = QStringLiteral("rvx_application");
@@ -63,12 +65,15 @@ bool exists(const QSqlDatabase &db);
 // across desks: PostgreSQL's sequence, SQLite's counter row (never below a
 // key already stored), inside the caller's transaction when one is open.
 // The statement is prepared once; the object belongs to one connection.
+// A lost link is told to `database` (its transaction is over), so the
+// connection knows to replace it.
 class KeyCounter {
 public:
-    explicit KeyCounter(const QSqlDatabase &db);
+    explicit KeyCounter(ServerDatabase *database);
     qint64 next();
 
 private:
+    ServerDatabase *m_database;
     QSqlQuery m_query;
 };
 

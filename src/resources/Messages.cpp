@@ -174,6 +174,8 @@ constexpr std::array entries{
     Entry{Msg::RegisterNulCharacter, "%1欄位含有無法儲存的字元 (NUL)!"},
     Entry{Msg::RegisterMalformedUri, "位址格式不正確,請用 postgresql://主機[:連接埠]/資料庫名稱"},
     Entry{Msg::RegisterNotSqliteName, "資料庫檔案不存在,新的資料庫檔案名稱須以 .sqlite 或 .db 結尾"},
+    Entry{Msg::RegisterBadSetting, "連線設定「%1」格式不正確,請用 名稱=值"},
+    Entry{Msg::RegisterOwnSetting, "連線設定「%1」由程式決定,不可寫在位址中"},
 
     Entry{Msg::MingFace, "細明體"},
     Entry{Msg::NewMingFace, "新細明體"},

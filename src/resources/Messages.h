@@ -184,6 +184,8 @@ enum class Msg {
     RegisterNulCharacter,       // field name or column header
     RegisterMalformedUri,
     RegisterNotSqliteName,
+    RegisterBadSetting,         // a --db URI's option: its key
+    RegisterOwnSetting,         // a --db URI's option the connection sets itself: its key
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,

@@ -362,6 +362,8 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
                           + LinkOptions;
         if (m_connectTimeout > 0)
             options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+        if (!m_extraOptions.isEmpty())
+            options += QLatin1Char(';') + m_extraOptions;
         db.setConnectOptions(options);
         if (db.open())
             return std::make_unique<ServerDatabase>(name, m_busyTimeout);
@@ -395,6 +397,8 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
                 QString options = QStringLiteral("options='-c standard_conforming_strings=on';") + LinkOptions;
                 if (m_connectTimeout > 0)
                     options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+                if (!m_extraOptions.isEmpty())
+                    options += QLatin1Char(';') + m_extraOptions;
                 db.setConnectOptions(options);
             }
         }

@@ -115,6 +115,10 @@ public:
     // on a cluster it may run on a standby.
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // More libpq settings for PostgreSQL ("key='value'", ";" between them,
+    // as a URI's options give them), after the connection's own.
+    QString ExtraOptions() const { return m_extraOptions; }
+    void setExtraOptions(const QString &options) { m_extraOptions = options; }
     // Milliseconds a lost link is reconnected for before the error is
     // raised (default 15000; 0: one try).
     int FailoverTimeout() const { return m_failoverTimeout; }
@@ -208,6 +212,7 @@ private:
     bool m_offerDataBase = true;
     int m_connectTimeout = 10;
     bool m_readOnly = false;
+    QString m_extraOptions;
     int m_failoverTimeout = 15000;
     int m_busyTimeout = 30000;
     QList<ProviderEntry> m_providers;
