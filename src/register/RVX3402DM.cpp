@@ -642,7 +642,13 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
     // The detail gathered the items of every file; now only the current one's.
     if (detailEmptied)
         m_syncedKey = -1;
-    followMaster();
+    try {
+        followMaster();
+    } catch (const std::exception &) {
+        // The database went out of reach: what became of each file is what
+        // the caller must hear; the detail follows at the next move.
+        m_syncedKey = -1;
+    }
     return results;
 }
 

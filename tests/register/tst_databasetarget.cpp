@@ -6,8 +6,12 @@
 
 #include "datacore/sql/Zt3RemoteServer.h"
 
+#include "data/ObjectBroker.h"
+
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_DatabaseTarget : public QObject {
@@ -19,6 +23,10 @@ private Q_SLOTS:
     void refusedTargetSaysWhyWithoutPassword();
     void emptyTargetMeansSqliteInDataDir();
     void configureSetsConnectionButKeepsBroker();
+    void hostListIsOneCluster_data();
+    void hostListIsOneCluster();
+    void hostListConfiguresNodesAndOptions();
+    void siteDefaultIsTheListedCluster();
 };
 
 void tst_DatabaseTarget::parseReadsPathOrPostgresUrl_data()
@@ -89,6 +97,26 @@ void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword_data()
     const QString malformed = QStringLiteral("位址格式不正確,請用 postgresql://主機[:連接埠]/資料庫名稱");
     QTest::newRow("one slash") << "postgresql:/host/db" << "資料庫位址「postgresql:/host/db」無法使用：" + malformed;
     QTest::newRow("no colon") << "postgresql//host/db" << "資料庫位址「postgresql//host/db」無法使用：" + malformed;
+    // A host list, and what libpq would take or the connection sets itself.
+    QTest::newRow("empty node in a list") << "postgresql://u:topsecret@h1,,h3/db"
+                                          << "資料庫位址「postgresql://u@h1,,h3/db」無法使用：" + malformed;
+    QTest::newRow("bad port of the second node")
+        << "postgresql://h1:5432,h2:70000/db?password=topsecret" << "資料庫位址「postgresql://h1:5432,h2:70000/db」無法使用：連接埠號碼不正確";
+    QTest::newRow("port without a number") << "postgresql://h1,h2:/db" << "資料庫位址「postgresql://h1,h2:/db」無法使用：連接埠號碼不正確";
+    QTest::newRow("IPv6 without its closing bracket") << "postgresql://[::1,h2/db"
+                                                     << "資料庫位址「postgresql://[::1,h2/db」無法使用：" + malformed;
+    QTest::newRow("a blank in a host") << "postgresql://h%201,h2/db" << "資料庫位址「postgresql://h%201,h2/db」無法使用：" + malformed;
+    QTest::newRow("target set by the program")
+        << "postgresql://h1,h2/db?target_session_attrs=any&password=topsecret"
+        << "資料庫位址「postgresql://h1,h2/db?target_session_attrs=any」無法使用：連線設定「target_session_attrs」由程式決定,不可寫在位址中";
+    QTest::newRow("host in the query") << "postgresql://h1/db?host=h9"
+                                       << "資料庫位址「postgresql://h1/db?host=h9」無法使用：連線設定「host」由程式決定,不可寫在位址中";
+    QTest::newRow("option without a value") << "postgresql://h1/db?sslmode"
+                                            << "資料庫位址「postgresql://h1/db?sslmode」無法使用：連線設定「sslmode」格式不正確,請用 名稱=值";
+    QTest::newRow("value with a semicolon")
+        << "postgresql://h1/db?application_name=a%3Bhost%3Dh9"
+        << "資料庫位址「postgresql://h1/db?application_name=a%3Bhost%3Dh9」無法使用：連線設定「application_name」格式不正確,請用 名稱=值";
+    QTest::newRow("a fragment") << "postgresql://h1,h2/db#x" << "資料庫位址「postgresql://h1,h2/db#x」無法使用：" + malformed;
     QTest::newRow("new file without a database's name")
         << "/tmp/no-such-folder/register" << "資料庫位址「/tmp/no-such-folder/register」無法使用：資料庫檔案不存在,新的資料庫檔案名稱須以 .sqlite 或 .db 結尾";
 }
@@ -145,6 +173,107 @@ void tst_DatabaseTarget::configureSetsConnectionButKeepsBroker()
     QCOMPARE(c.ComputerName(), QString());
     QCOMPARE(c.DatabaseName(), QStringLiteral("shared"));
     QCOMPARE(brokered.displayText(), QStringLiteral("postgresql://clerk@*/shared"));
+}
+
+void tst_DatabaseTarget::hostListIsOneCluster_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ports and a bare host")
+        << "postgresql://db1:5433,db2:5434,db3/rvx3402?user=desk" << QStringList{"db1:5433", "db2:5434", "db3:5432"}
+        << "rvx3402" << "desk" << "" << "" << "postgresql://desk@db1:5433,db2:5434,db3:5432/rvx3402";
+    QTest::newRow("IPv6 in brackets, user and password in the authority")
+        << "postgres://desk:p%40ss@[fe80::1]:6000,[::1],10.0.0.7:6001/reg"
+        << QStringList{"[fe80::1]:6000", "[::1]:5432", "10.0.0.7:6001"} << "reg" << "desk" << "p@ss" << ""
+        << "postgresql://desk@[fe80::1]:6000,[::1]:5432,10.0.0.7:6001/reg";
+    QTest::newRow("percent-encoded names, libpq options passed on")
+        << "postgresql://h%2D1,h2/r%20x?user=d%C3%A9sk&password=a%26b&sslmode=require&application_name=desk+7&connect_timeout=3"
+        << QStringList{"h-1:5432", "h2:5432"} << "r x" << "désk" << "a&b"
+        << "sslmode='require';application_name='desk 7';connect_timeout='3'" << "postgresql://désk@h-1:5432,h2:5432/r x";
+    QTest::newRow("a quote and a backslash in an option")
+        << "postgresql://h1,h2/db?application_name=it%27s%5Cx" << QStringList{"h1:5432", "h2:5432"} << "db" << "" << ""
+        << "application_name='it\\'s\\\\x'" << "postgresql://h1:5432,h2:5432/db";
+}
+
+void tst_DatabaseTarget::hostListIsOneCluster()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, nodes);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, options);
+    QFETCH(QString, shown);
+    const DatabaseTarget t = DatabaseTarget::parse(text);
+    QVERIFY(t.isPostgres());
+    QCOMPARE(t.nodes, nodes);
+    QCOMPARE(t.databaseName, database);
+    QCOMPARE(t.user, user);
+    QCOMPARE(t.password, password);
+    QCOMPARE(t.options, options);
+    QCOMPARE(t.displayText(), shown);
+    QVERIFY(!t.viaBroker);
+}
+
+void tst_DatabaseTarget::hostListConfiguresNodesAndOptions()
+{
+    TZMIDASConnection c;
+    DatabaseTarget t = DatabaseTarget::parse(QStringLiteral("postgresql://a:1,b/rvx?user=u&sslmode=disable"));
+    t.readOnly = true;
+    t.configure(c);
+    QVERIFY(c.UseBroker());
+    QVERIFY(c.ReadOnly());
+    QCOMPARE(c.ExtraOptions(), QStringLiteral("sslmode='disable'"));
+    ObjectBroker *broker = c.objectBroker();
+    QVERIFY(broker);
+    QVERIFY(broker->LoadBalanced());
+    QCOMPARE(broker->Servers().size(), 2);
+    QCOMPARE(broker->Servers().at(0).address(Connection::DefaultPostgresPort), QStringLiteral("a:1"));
+    QCOMPARE(broker->Servers().at(1).address(Connection::DefaultPostgresPort), QStringLiteral("b:5432"));
+
+    // Pointed elsewhere: the same broker with the new list; one host is no list.
+    DatabaseTarget::parse(QStringLiteral("postgresql://c:2,d:3,e:4/rvx")).configure(c);
+    QCOMPARE(c.objectBroker(), broker);
+    QCOMPARE(broker->Servers().size(), 3);
+    QVERIFY(!c.ReadOnly());
+    QCOMPARE(c.ExtraOptions(), QString());
+    DatabaseTarget::parse(QStringLiteral("postgresql://f:5/rvx")).configure(c);
+    QVERIFY(!c.UseBroker());
+    QCOMPARE(c.ComputerName(), QStringLiteral("f:5"));
+}
+
+void tst_DatabaseTarget::siteDefaultIsTheListedCluster()
+{
+    QTemporaryDir config;
+    qputenv("RVX_CONFIG_DIR", config.path().toLocal8Bit());
+    const auto writeIni = [&](const QByteArray &text) {
+        QFile ini(config.filePath(QStringLiteral("QVDACFG.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text);
+    };
+    writeIni("[APServer]\napserver2=db1.example\napserver5=db2.example:5433\napserver30=[fe80::2]\n"
+             "[TESTAPServer]\napserver1=test.example\n[RVX3402]\ndatabase=shared\nuser=desk\n");
+    DatabaseTarget t = DatabaseTarget::siteDefault();
+    QVERIFY(t.isPostgres());
+    QVERIFY(!t.viaBroker);
+    QCOMPARE(t.nodes, (QStringList{"db1.example:5432", "db2.example:5433", "[fe80::2]:5432"}));
+    QCOMPARE(t.databaseName, QStringLiteral("shared"));
+    QCOMPARE(t.user, QStringLiteral("desk"));
+    QCOMPARE(DatabaseTarget::siteDefault(QStringLiteral("*RVX3402")).nodes, QStringList{"test.example:5432"});
+
+    // No server listed: the embedded file, as the window without a broker.
+    writeIni("[APServer]\n[RVX3402]\ndatabase=shared\n");
+    QStandardPaths::setTestModeEnabled(true);
+    t = DatabaseTarget::siteDefault();
+    QCOMPARE(t.driver, QStringLiteral("QSQLITE"));
+    QCOMPARE(t.databaseName, DatabaseTarget::defaultSqlitePath());
+    QStandardPaths::setTestModeEnabled(false);
+    qunsetenv("RVX_CONFIG_DIR");
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseTarget)
