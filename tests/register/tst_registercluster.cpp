@@ -19,6 +19,7 @@
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -124,12 +125,31 @@ bool tst_RegisterCluster::killPrimaryAndPromote()
 
 void tst_RegisterCluster::registeredApplicationOutlivesThePrimary()
 {
-    // The README's set-up: one init through the list makes the tables on the
-    // primary, and so on every node.
-    const rvxtool::Result init = tool({QStringLiteral("init"), QStringLiteral("--db"), uri()});
+    // A desk's site file lists the nodes, a standby first; the password is
+    // libpq's own (PGPASSWORD here, ~/.pgpass at a desk). One init without
+    // --db makes the tables on the primary, and so on every node.
+    QTemporaryDir config;
+    {
+        const QList<testdb::PgServer> &n = m_own->servers();
+        QFile ini(config.filePath(QStringLiteral("QVDACFG.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[APServer]\napserver1=%1\napserver2=%2\napserver3=%3\n"
+                                 "[RVX3402]\ndatabase=%4\nuser=%5\n")
+                      .arg(n[1].address(), n[0].address(), n[2].address(), m_info.databaseName, m_info.user)
+                      .toUtf8());
+    }
+    qputenv("RVX_CONFIG_DIR", config.path().toLocal8Bit());
+    qputenv("PGPASSWORD", m_info.password.toUtf8());
+    const auto unset = qScopeGuard([] {
+        qunsetenv("RVX_CONFIG_DIR");
+        qunsetenv("PGPASSWORD");
+    });
+    const rvxtool::Result init = tool({QStringLiteral("init")});
     QCOMPARE(init.exitCode, 0);
-    QVERIFY(!init.out.contains(m_info.password.toUtf8()));
-    QVERIFY(init.out.startsWith(QStringLiteral("postgresql://%1@%2,").arg(m_info.user, m_own->servers()[1].address()).toUtf8()));
+    QCOMPARE(init.out, QStringLiteral("postgresql://%1@%2,%3,%4/%5: ready\n")
+                           .arg(m_info.user, m_own->servers()[1].address(), m_own->servers()[0].address(),
+                                m_own->servers()[2].address(), m_info.databaseName)
+                           .toUtf8());
     QVERIFY(m_own->waitForStandbys());
     for (const testdb::PgServer &node : m_own->servers()) {
         testdb::DatabaseInfo there = m_info;
@@ -139,7 +159,7 @@ void tst_RegisterCluster::registeredApplicationOutlivesThePrimary()
         QVERIFY2(regschema::exists(db->database()), qPrintable(node.address()));
     }
 
-    const rvxtool::Result first = tool({QStringLiteral("register"), QStringLiteral("--db"), uri(), example()});
+    const rvxtool::Result first = tool({QStringLiteral("register"), example()});
     QCOMPARE(first.exitCode, 0);
     QCOMPARE(first.out, (example() + QStringLiteral(": registered 1\n")).toUtf8());
     // The URI's libpq options reach the server.
