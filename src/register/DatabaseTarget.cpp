@@ -95,12 +95,18 @@ QString itemKey(const QString &item)
     return decoded(item.section(QLatin1Char('='), 0, 0));
 }
 
+// A query option that holds a secret: the password, and libpq's sslpassword.
+bool isSecret(const QString &key)
+{
+    return key.endsWith(QLatin1String("password"));
+}
+
 // The URI as given, but with any password left out (of the user part and
 // of the query).
 QString withoutPassword(const QString &text)
 {
     if (!text.contains(QLatin1String("://"))) {
-        static const QRegularExpression queryPassword(QStringLiteral("[?&]password=[^&#]*"));
+        static const QRegularExpression queryPassword(QStringLiteral("[?&][a-z]*password=[^&#]*"));
         QString shown = text;
         return shown.remove(queryPassword);
     }
@@ -111,7 +117,7 @@ QString withoutPassword(const QString &text)
     shown += u.hosts + u.path;
     QStringList kept;
     for (const QString &item : queryItems(u.query))
-        if (itemKey(item) != QLatin1String("password"))
+        if (!isSecret(itemKey(item)))
             kept.append(item);
     if (!kept.isEmpty())
         shown += QLatin1Char('?') + kept.join(QLatin1Char('&'));

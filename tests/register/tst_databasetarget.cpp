@@ -116,6 +116,10 @@ void tst_DatabaseTarget::refusedTargetSaysWhyWithoutPassword_data()
     QTest::newRow("value with a semicolon")
         << "postgresql://h1/db?application_name=a%3Bhost%3Dh9"
         << "資料庫位址「postgresql://h1/db?application_name=a%3Bhost%3Dh9」無法使用：連線設定「application_name」格式不正確,請用 名稱=值";
+    QTest::newRow("comma encoded in a host") << "postgresql://h%2C1,h2/db" << "資料庫位址「postgresql://h%2C1,h2/db」無法使用：" + malformed;
+    QTest::newRow("no secret shown")
+        << "postgresql://u:topsecret@h1,h2/db?sslpassword=topsecret&port=1"
+        << "資料庫位址「postgresql://u@h1,h2/db?port=1」無法使用：連線設定「port」由程式決定,不可寫在位址中";
     QTest::newRow("a fragment") << "postgresql://h1,h2/db#x" << "資料庫位址「postgresql://h1,h2/db#x」無法使用：" + malformed;
     QTest::newRow("new file without a database's name")
         << "/tmp/no-such-folder/register" << "資料庫位址「/tmp/no-such-folder/register」無法使用：資料庫檔案不存在,新的資料庫檔案名稱須以 .sqlite 或 .db 結尾";
