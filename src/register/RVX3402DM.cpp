@@ -3,6 +3,7 @@
 #include "data/DataErrors.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/ObjectBroker.h"
 #include "data/Provider.h"
 #include "data/sql/ServerDatabase.h"
 #include "register/ApplicationRecord.h"
@@ -353,6 +354,20 @@ void RVX3402DM::configureCores()
 
 namespace {
 
+// The --db text of the set-up command for the database: through the
+// broker, its nodes (the broker's "*" is no address rvxtool could use).
+QString initText(const TZMIDASConnection &server, const DatabaseTarget &target)
+{
+    if (!target.viaBroker || !server.objectBroker())
+        return target.displayText();
+    DatabaseTarget listed = target;
+    listed.viaBroker = false;
+    for (const BrokerServer &node : server.objectBroker()->Servers())
+        if (node.Enabled)
+            listed.nodes.append(node.address(Connection::DefaultPostgresPort));
+    return listed.displayText();
+}
+
 void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool createTables)
 {
     if (!target.isPostgres()) {
@@ -368,7 +383,7 @@ void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool cre
         if (createTables || (!target.isPostgres() && !regschema::exists(db)))
             regschema::create(db);
         else if (!regschema::exists(db))
-            throw EDatabaseTarget(msg(Msg::RegisterNoTables).arg(target.displayText(), target.displayText()));
+            throw EDatabaseTarget(msg(Msg::RegisterNoTables).arg(target.displayText(), initText(server, target)));
     } catch (const EDatabaseTarget &) {
         server.Close();
         throw;

@@ -491,6 +491,26 @@ void tst_RVX3402DM::sharedDatabaseNeedsItsSetUp()
         QVERIFY(!e.message().contains(target.password));
     }
     QVERIFY(!dm.RemoteServer()->Connected());
+    // Through the site's list: the command it suggests names the nodes, as
+    // rvxtool takes them.
+    {
+        ObjectBroker broker;
+        broker.addServer(QStringLiteral("%1:%2").arg(info.host).arg(info.port));
+        RVX3402DM listed;
+        listed.RemoteServer()->setObjectBroker(&broker);
+        listed.RemoteServer()->setUseBroker(true);
+        DatabaseTarget viaList = target;
+        viaList.viaBroker = true;
+        try {
+            listed.OpenDatabase(viaList);
+            QFAIL("opened a database without the register's tables");
+        } catch (const EDatabaseTarget &e) {
+            const QString suggested = e.message().section(QStringLiteral("--db "), 1);
+            const DatabaseTarget again = DatabaseTarget::parse(suggested);
+            QCOMPARE(again.databaseName, info.databaseName);
+            QCOMPARE(QStringLiteral("%1:%2").arg(again.hostText()).arg(again.port), broker.Servers().first().address());
+        }
+    }
     // The set-up command may run any number of times.
     RVX3402DM::InitDatabase(target);
     RVX3402DM::InitDatabase(target);
