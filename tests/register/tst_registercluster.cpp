@@ -172,11 +172,20 @@ void tst_RegisterCluster::registeredApplicationOutlivesThePrimary()
         QCOMPARE(q.value(0).toString(), QStringLiteral("rvx-desk"));
     }
 
-    QVERIFY2(killPrimaryAndPromote(), qPrintable(m_own->error()));
+    // With the primary dead and none promoted yet, what only reads is served by a standby.
+    const QString declared = value(QStringLiteral("SELECT imp_appl_cust FROM rvx_application"));
+    const testdb::PgServer old = primary();
+    QVERIFY(m_own->stop(m_own->primary(), SIGKILL));
+    const rvxtool::Result meanwhile = tool({QStringLiteral("find"), QStringLiteral("--db"), uri(),
+                                            QStringLiteral("imp_appl_cust=") + declared});
+    QCOMPARE(meanwhile.exitCode, 0);
+    QCOMPARE(meanwhile.out, QByteArray("1\n"));
+    QVERIFY2(m_own->promote(), qPrintable(m_own->error()));
+    QVERIFY(primary().address() != old.address());
 
     // Found under the same key, and written back as it came in.
     const rvxtool::Result found = tool({QStringLiteral("find"), QStringLiteral("--db"), uri(),
-                                        QStringLiteral("imp_appl_cust=") + value(QStringLiteral("SELECT imp_appl_cust FROM rvx_application"))});
+                                        QStringLiteral("imp_appl_cust=") + declared});
     QCOMPARE(found.exitCode, 0);
     QCOMPARE(found.out, QByteArray("1\n"));
     QTemporaryDir out;
