@@ -45,7 +45,6 @@ struct UriParts {
     QString hosts;
     QString path;
     QString query;
-    bool hasQuery = false;
     QString fragment;
     bool hasFragment = false;
 };
@@ -60,7 +59,7 @@ UriParts split(const QString &text)
     const qsizetype cut = rest.indexOf(authorityEnd);
     const QString authority = cut < 0 ? rest : rest.left(cut);
     QString tail = cut < 0 ? QString() : rest.mid(cut);
-    // The last "@": a password may hold one percent-encoded, but not a host.
+    // The last "@": a password may hold one, a host never does.
     const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
     u.hasUserInfo = at >= 0;
     u.userInfo = authority.left(std::max<qsizetype>(at, 0));
@@ -71,7 +70,6 @@ UriParts split(const QString &text)
         tail.truncate(hash);
     }
     if (const qsizetype question = tail.indexOf(QLatin1Char('?')); question >= 0) {
-        u.hasQuery = true;
         u.query = tail.mid(question + 1);
         tail.truncate(question);
     }
