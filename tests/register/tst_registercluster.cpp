@@ -324,10 +324,11 @@ void tst_RegisterCluster::fileWhoseCommitOutcomeWasUnknown()
     qint64 attemptKey = 0;
     // The lookup waits, then the register reconnects: the standby is
     // promoted as the reconnecting starts.
-    connect(conn, &Connection::failingOver, this, [&](bool busy) {
+    const QMetaObject::Connection promoting = connect(conn, &Connection::failingOver, this, [&](bool busy) {
         if (busy && ++failingOver == 2)
             promoted = m_own->promote();
     });
+    const auto stopPromoting = qScopeGuard([&] { disconnect(promoting); });
     std::thread watcher;
     const auto joined = qScopeGuard([&] {
         if (watcher.joinable())
