@@ -37,8 +37,9 @@ struct DatabaseTarget {
     int port = 5432;
     bool viaBroker = false;                       // PostgreSQL: the server comes from the broker
     // PostgreSQL: the nodes of a cluster ("host:port" each, an IPv6 host in
-    // brackets), from a URI's host list or the site's server list; empty
-    // for one host (host and port). host and port are the first node's.
+    // brackets), from a URI's host list or the site's server list (one
+    // listed server too); empty for a URI of one host, which host and port
+    // name. host and port are the first node's.
     QStringList nodes;
     QString user;
     QString password;
