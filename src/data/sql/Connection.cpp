@@ -363,8 +363,11 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
         if (m_connectTimeout > 0)
             options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
         db.setConnectOptions(options);
-        if (db.open())
-            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        if (db.open()) {
+            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
+            opened->setAnswerDeadline(m_answerTimeout);
+            return opened;
+        }
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);
@@ -398,8 +401,11 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
                 db.setConnectOptions(options);
             }
         }
-        if (db.open())
-            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        if (db.open()) {
+            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
+            opened->setAnswerDeadline(m_answerTimeout);
+            return opened;
+        }
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);

@@ -27,7 +27,8 @@
 //
 // Failover: a link found lost is replaced through the list again, every
 // RetryInterval ms until a node answers or FailoverTimeout ran out
-// (failingOver() tells while it waits); a COMMIT whose answer the lost link
+// (failingOver() tells while it waits); a statement the server leaves
+// unanswered for AnswerTimeout counts as a lost link; a COMMIT whose answer the lost link
 // never gave is looked up on the primary (txid_status), so a save that
 // committed is not reported failed nor applied twice.
 //
@@ -67,6 +68,7 @@ class Connection : public ProviderServer {
     Q_PROPERTY(int ConnectTimeout READ ConnectTimeout WRITE setConnectTimeout)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(int FailoverTimeout READ FailoverTimeout WRITE setFailoverTimeout)
+    Q_PROPERTY(int AnswerTimeout READ AnswerTimeout WRITE setAnswerTimeout)
 public:
     static constexpr int DefaultPostgresPort = 5432;
     static constexpr int RetryInterval = 150;  // ms between connects while failing over
@@ -119,6 +121,12 @@ public:
     // raised (default 15000; 0: one try).
     int FailoverTimeout() const { return m_failoverTimeout; }
     void setFailoverTimeout(int ms) { m_failoverTimeout = ms; }
+    // Milliseconds a PostgreSQL statement (a COMMIT too) may wait without a
+    // word from the server before its link counts as lost: a server that
+    // hangs is given up, as one that died (default 30000, long enough for
+    // an honest query, whose rows keep coming; 0: waits for ever).
+    int AnswerTimeout() const { return m_answerTimeout; }
+    void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
     // Milliseconds an SQLite statement waits for another writer's lock
     // before it fails with EDatabaseBusy (default 30000).
     int BusyTimeout() const { return m_busyTimeout; }
@@ -160,9 +168,6 @@ public:
 Q_SIGNALS:
     void afterConnect();
     void beforeDisconnect();
-    // True when a lost link starts being reconnected, false when that ended
-    // (connected or given up): for the busy cursor and the message line.
-    void failingOver(bool busy);
 
 protected:
     // The connect step: opens the server's database and builds the server
@@ -209,6 +214,7 @@ private:
     int m_connectTimeout = 10;
     bool m_readOnly = false;
     int m_failoverTimeout = 15000;
+    int m_answerTimeout = 30000;
     int m_busyTimeout = 30000;
     QList<ProviderEntry> m_providers;
     AppServer *m_server = nullptr;  // owned (QObject child)

@@ -15,6 +15,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class AnswerWatch;
 
 class ServerDatabase : public ServerTransaction {
     Q_OBJECT
@@ -67,6 +70,13 @@ public:
     // where a test stops the server at that moment.
     void setBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
 
+    // PostgreSQL over TCP: a statement (the COMMIT too) that waits `ms`
+    // without a byte from the server is given up, its link shut down, so it
+    // fails as on a lost connection (AnswerWatch). 0: waits for ever.
+    void setAnswerDeadline(int ms);
+    // The last deadline set ran out on this link.
+    bool answerDeadlinePassed() const;
+
 private:
     void endTransaction(bool committed);
 
@@ -77,4 +87,6 @@ private:
     bool m_lostInTransaction = false;
     CommitLookup m_commitLookup;
     std::function<void()> m_beforeCommit;
+    std::unique_ptr<AnswerWatch> m_answerWatch;
+    int m_answerDeadline = 0;
 };

@@ -5,6 +5,8 @@
 // every change the caller was told is saved is there exactly once, every
 // other change stays in the log and saves there once; a COMMIT whose answer
 // the kill swallowed is looked up, not reported failed when it committed.
+// A primary that hangs instead (SIGSTOP: no answer, no error) is given up
+// after the connection's answer deadline as if it had died.
 //
 // Each case starts a cluster of its own (scripts/pg-cluster.sh, watched by
 // this process) and promotes a standby itself, as a failover manager would.
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void nextRequestWaitsForTheNewPrimary();
     void commitWhoseAnswerWasLost_data();
     void commitWhoseAnswerWasLost();
+    void hungPrimaryIsGivenUp_data();
+    void hungPrimaryIsGivenUp();
 
 private:
     // The cluster's database with the table, and a connection through the
@@ -355,6 +359,96 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
         t->Commit();
         QCOMPARE(cds.ChangeCount(), 0);
     }
+    QCOMPARE(rowsOn(primary(), m_info), kChanged);
+}
+
+void tst_ServerKill::hungPrimaryIsGivenUp_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("a query outside a save") << "query";
+    QTest::newRow("a statement of a save") << "apply";
+    QTest::newRow("the COMMIT") << "commit";
+}
+
+void tst_ServerKill::hungPrimaryIsGivenUp()
+{
+    QFETCH(QString, at);
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    conn.setAnswerTimeout(1000);
+    cds.Open();
+    QCOMPARE(conn.connectedTo(), primary().address());
+
+    // The primary hangs; a manager promotes a standby a moment later.
+    bool frozen = false;
+    bool promoted = false;
+    std::thread manager;
+    const auto hang = [&] {
+        frozen = m_own->freeze(m_own->primary());
+        manager = std::thread([&] {
+            QThread::msleep(300);
+            promoted = m_own->promote();
+        });
+    };
+    const auto managed = [&] {
+        if (manager.joinable())
+            manager.join();
+        return frozen && promoted;
+    };
+    QSignalSpy failingOver(&conn, &Connection::failingOver);
+
+    if (at == QLatin1String("query")) {
+        // Given up, failed over, and run again on the new primary.
+        cds.Close();
+        hang();
+        try {
+            cds.Open();
+        } catch (const Exception &e) {
+            managed();
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY2(managed(), qPrintable(m_own->error()));
+        QCOMPARE(rowsOf(cds), kOriginal);
+        QCOMPARE(conn.connectedTo(), primary().address());
+        QCOMPARE(failingOver.size(), 2);
+        return;
+    }
+
+    changeThree(cds);
+    IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
+    t->StartTransaction();
+    QString error;
+    try {
+        if (at == QLatin1String("apply")) {
+            hang();
+            cds.ApplyUpdates(-1);
+        } else {
+            QCOMPARE(cds.ApplyUpdates(-1), 0);
+            conn.database()->setBeforeCommit(hang);
+            t->Commit();
+        }
+    } catch (const EDatabaseError &e) {
+        error = e.message();
+    }
+    QVERIFY2(managed(), qPrintable(m_own->error()));
+    QVERIFY2(!error.isEmpty(), "the hung primary was not reported");
+    if (at == QLatin1String("commit"))  // looked up on the new primary: never committed
+        QCOMPARE(error, QStringLiteral("無法確認交易：資料庫伺服器 1 秒沒有回應"));
+    QVERIFY(!t->InTransaction());
+    QVERIFY(conn.linkLost());
+    QCOMPARE(cds.ChangeCount(), 3);
+    QCOMPARE(rowsOn(primary(), m_info), kOriginal);
+
+    // The next save goes to the new primary, once.
+    conn.prepareNewWork();
+    QCOMPARE(conn.connectedTo(), primary().address());
+    t = conn.appServer()->queryInterface<IDataBase>();
+    t->StartTransaction();
+    QCOMPARE(cds.ApplyUpdates(-1), 0);
+    t->Commit();
+    QCOMPARE(cds.ChangeCount(), 0);
     QCOMPARE(rowsOn(primary(), m_info), kChanged);
 }
 
