@@ -139,6 +139,7 @@ enum class Msg {
     CannotRollback,       // the database's message
     CommitOutcomeUnknown, // the database's message
     ServerNotAnswering,   // seconds waited
+    CommitNotTraceable,
     // The data core: the client query's rights refusals and the boxes about
     // records the server refused, by the refusal's code.
     NoAddRight,

@@ -41,6 +41,7 @@
 
 #include "data/ObjectBroker.h"
 #include "data/ProviderServer.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,7 +53,6 @@
 
 class AppServer;
 class Provider;
-class ServerDatabase;
 
 class Connection : public ProviderServer {
     Q_OBJECT
@@ -198,7 +198,7 @@ private:
     std::unique_ptr<ServerDatabase> openNodes(const Nodes &nodes, bool readWrite);
     std::unique_ptr<ServerDatabase> openThroughBroker();
     void reconnect();
-    bool committedOnPrimary(qint64 xid);
+    bool committedOnPrimary(const ServerDatabase::CommitMark &mark);
 
     bool m_connected = false;
     bool m_loadedConnected = false;  // Connected as loaded, applied in Loaded()

@@ -114,10 +114,12 @@ void ServerDatabase::commit()
     if (!m_inTransaction)
         throw EDatabaseError(msg(Msg::NoTransaction));
     QSqlDatabase db = database();
-    qint64 xid = 0;
+    CommitMark mark;
     if (m_commitLookup && db.isOpen() && sqlerrors::isPostgres(db)) {
         QSqlQuery id(db);
-        if (!id.exec(QStringLiteral("SELECT txid_current()")) || !id.next()) {
+        if (!id.exec(QStringLiteral("SELECT txid_current(), pg_current_wal_insert_lsn()::text, "
+                                    "substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8)"))
+            || !id.next()) {
             const QSqlError error = id.lastError();
             if (sqlerrors::connectionLost(db, error))
                 connectionLost();
@@ -127,7 +129,7 @@ void ServerDatabase::commit()
             }
             throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
         }
-        xid = id.value(0).toLongLong();
+        mark = {id.value(0).toLongLong(), id.value(1).toString(), id.value(2).toString()};
     }
     if (m_beforeCommit)
         m_beforeCommit();
@@ -144,13 +146,13 @@ void ServerDatabase::commit()
         const QString reason = answerDeadlinePassed()
                                    ? msg(Msg::ServerNotAnswering).arg(m_answerDeadline / 1000.0)
                                    : error.text();
-        if (xid == 0) {
+        if (mark.xid == 0) {
             connectionLost();
             throw EDatabaseError(msg(Msg::CannotCommit).arg(reason));
         }
         bool committed = false;
         try {
-            committed = m_commitLookup(xid);
+            committed = m_commitLookup(mark);
         } catch (const Exception &e) {
             connectionLost();
             throw EDatabaseError(msg(Msg::CommitOutcomeUnknown).arg(e.message()));

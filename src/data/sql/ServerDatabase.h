@@ -62,9 +62,17 @@ public:
     // does at some errors): the same, but the connection lives on.
     void transactionLost();
 
-    // Whether transaction `xid` (txid_current() of the lost link) committed,
-    // asked of the cluster's primary; raises when none answers in time.
-    using CommitLookup = std::function<bool(qint64 xid)>;
+    // Where a transaction stood just before its COMMIT: its id (txid_current),
+    // the end of its log so far and the timeline (of the node it ran on).
+    struct CommitMark {
+        qint64 xid = 0;
+        QString lsn;
+        QString timeline;
+    };
+    // Whether the transaction of `mark` committed, asked of the cluster's
+    // primary; raises when none answers in time or the answer cannot be
+    // trusted.
+    using CommitLookup = std::function<bool(const CommitMark &mark)>;
     void setCommitLookup(CommitLookup lookup) { m_commitLookup = std::move(lookup); }
     // Runs just before COMMIT is sent, after the transaction's id is known:
     // where a test stops the server at that moment.

@@ -266,13 +266,23 @@ void tst_ServerKill::nextRequestWaitsForTheNewPrimary()
 void tst_ServerKill::commitWhoseAnswerWasLost_data()
 {
     QTest::addColumn<bool>("committed");
-    QTest::newRow("killed before COMMIT reached it") << false;
-    QTest::newRow("committed, the answer lost") << true;
+    QTest::addColumn<bool>("idReused");
+    QTest::newRow("killed before COMMIT reached it") << false << false;
+    // The transaction's log never left the primary, so the new primary
+    // gives its id to a transaction of its own before the lookup.
+    QTest::newRow("killed before COMMIT, its id reused") << false << true;
+    QTest::newRow("committed, the answer lost") << true << false;
 }
 
 void tst_ServerKill::commitWhoseAnswerWasLost()
 {
     QFETCH(bool, committed);
+    QFETCH(bool, idReused);
+    if (idReused) {  // the primary writes its log out only at a commit
+        std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(on(primary(), m_info), QStringLiteral("admin")));
+        exec(admin.get(), QStringLiteral("ALTER SYSTEM SET wal_writer_delay = '10s'"));
+        exec(admin.get(), QStringLiteral("SELECT pg_reload_conf()"));
+    }
     ObjectBroker broker;
     Connection conn;
     ClientDataSet cds;
@@ -282,6 +292,12 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
     IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
     t->StartTransaction();
     QCOMPARE(cds.ApplyUpdates(-1), 0);
+    qint64 xid = 0;
+    {
+        QSqlQuery id(conn.database()->database());
+        QVERIFY(id.exec(QStringLiteral("SELECT txid_current()")) && id.next());
+        xid = id.value(0).toLongLong();
+    }
 
     std::thread manager;
     bool managed = false;
@@ -289,6 +305,15 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
     conn.database()->setBeforeCommit([&] {
         if (!committed) {
             managed = m_own->stop(m_own->primary(), SIGKILL) && m_own->promote();
+            if (managed && idReused) {
+                std::unique_ptr<ServerDatabase> other(testdb::openDatabase(on(primary(), m_info), QStringLiteral("other")));
+                for (qint64 next = 0; next < xid;) {
+                    QSqlQuery q(other->database());
+                    if (!q.exec(QStringLiteral("SELECT txid_current()")) || !q.next())
+                        break;
+                    next = q.value(0).toLongLong();
+                }
+            }
             return;
         }
         // The primary commits but waits for a standby that never answers,
