@@ -28,9 +28,11 @@
 // Failover: a link found lost is replaced through the list again, every
 // RetryInterval ms until a node answers or FailoverTimeout ran out
 // (failingOver() tells while it waits); a statement the server leaves
-// unanswered for AnswerTimeout counts as a lost link; a COMMIT whose answer the lost link
-// never gave is looked up on the primary (txid_status), so a save that
-// committed is not reported failed nor applied twice.
+// unanswered for AnswerTimeout counts as a lost link (a server that hangs
+// is given up as one that died); a COMMIT whose answer the lost link never
+// gave is looked up on the primary (txid_status, trusted only where the
+// primary's history holds the transaction's log), so a save that committed
+// is not reported failed nor applied twice.
 //
 // Subclasses hook the connect and disconnect steps (DoConnect, DoDisconnect:
 // call the base step first) and ask the server object for an optional
@@ -123,8 +125,10 @@ public:
     void setFailoverTimeout(int ms) { m_failoverTimeout = ms; }
     // Milliseconds a PostgreSQL statement (a COMMIT too) may wait without a
     // word from the server before its link counts as lost: a server that
-    // hangs is given up, as one that died (default 30000, long enough for
-    // an honest query, whose rows keep coming; 0: waits for ever).
+    // hangs is given up, as one that died (default 30000: longer than an
+    // honest query leaves the server silent, a query whose rows keep coming
+    // is never cut; a wait for another desk's lock that long is; 0: waits
+    // for ever).
     int AnswerTimeout() const { return m_answerTimeout; }
     void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
     // Milliseconds an SQLite statement waits for another writer's lock

@@ -40,9 +40,10 @@ public:
     // IMMEDIATE): a save waits for another writer there, before it wrote
     // anything, and EDatabaseBusy says so when the wait ran out.
     void startTransaction();
-    // On PostgreSQL with a commit lookup set, the transaction's id is taken
-    // before COMMIT; when the link is lost before its answer came, the
-    // lookup tells whether the transaction committed. Committed: the commit
+    // On PostgreSQL with a commit lookup set, the transaction's mark (id,
+    // end of its log, timeline) is taken before COMMIT; when the link is
+    // lost before its answer came, the lookup tells whether the transaction
+    // committed. Committed: the commit
     // succeeded (the link still counts as lost, for the next work to
     // replace it). Not committed: as any lost commit. No answer from the
     // lookup: EDatabaseError CommitOutcomeUnknown, the changes kept.
