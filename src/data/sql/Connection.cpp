@@ -194,6 +194,7 @@ void Connection::restoreLink()
 {
     if (!m_connected || !linkLost())
         return;
+    m_lostNode = m_connectedTo;
     Close();
     reconnect();
 }
@@ -229,6 +230,7 @@ bool Connection::committedOnPrimary(const ServerDatabase::CommitMark &mark)
     // copy of the log ended: when that was before the end of this
     // transaction's log, the id may have gone to another transaction there
     // and says nothing (and the commit, later in the log, is not there).
+    m_lostNode = m_connectedTo;
     const QDeadlineTimer deadline(std::max(m_failoverTimeout, 0));
     Q_EMIT failingOver(true);
     const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
@@ -237,7 +239,9 @@ bool Connection::committedOnPrimary(const ServerDatabase::CommitMark &mark)
         std::optional<bool> committed;
         bool traceable = true;
         try {
-            std::unique_ptr<ServerDatabase> db = openNodes(nodes(), true);
+            Nodes list = nodes();
+            lostNodeLast(list);
+            std::unique_ptr<ServerDatabase> db = openNodes(list, true);
             QSqlQuery q(db->database());
             q.prepare(QStringLiteral("SELECT txid_status(?), "
                                      "substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8) = ?, "
@@ -340,6 +344,18 @@ Connection::Nodes Connection::nodes() const
     return nodes;
 }
 
+void Connection::lostNodeLast(Nodes &nodes) const
+{
+    // A node that hangs costs a whole connect time-out at every connect
+    // that tries it first; the one whose link was lost is tried last.
+    const qsizetype i = nodes.addresses.indexOf(m_lostNode);
+    if (i < 0)
+        return;
+    nodes.hosts.move(i, nodes.hosts.size() - 1);
+    nodes.ports.move(i, nodes.ports.size() - 1);
+    nodes.addresses.move(i, nodes.addresses.size() - 1);
+}
+
 std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
 {
     Nodes list = nodes();
@@ -353,6 +369,7 @@ std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
             list.addresses.swapItemsAt(i, j);
         }
     }
+    lostNodeLast(list);
     std::unique_ptr<ServerDatabase> db;
     try {
         db = openNodes(list, readWrite);

@@ -20,7 +20,8 @@
 // it lands on the primary whichever node is listed first; one that only
 // reads (ReadOnly) prefers a standby, over the list shuffled when the broker
 // is LoadBalanced. libpq tries every listed node at every connect, so the
-// broker's failed marks play no part here. Otherwise ComputerName ("host" or
+// broker's failed marks play no part here; the node whose link was lost
+// last is tried last. Otherwise ComputerName ("host" or
 // "host:port"; Port when it names none). DatabaseName, UserName and Password
 // come from the connection in both cases. SQLite is embedded: it has no
 // server, and neither ComputerName nor the broker apply to it.
@@ -198,6 +199,7 @@ private:
         QStringList addresses;
     };
     Nodes nodes() const;
+    void lostNodeLast(Nodes &nodes) const;
     std::unique_ptr<ServerDatabase> openDatabase(const QString &host, int port);
     std::unique_ptr<ServerDatabase> openNodes(const Nodes &nodes, bool readWrite);
     std::unique_ptr<ServerDatabase> openThroughBroker();
@@ -223,4 +225,5 @@ private:
     QList<ProviderEntry> m_providers;
     AppServer *m_server = nullptr;  // owned (QObject child)
     QString m_connectedTo;
+    QString m_lostNode;  // the node of the link last lost, tried last
 };
