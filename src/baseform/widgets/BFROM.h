@@ -171,12 +171,7 @@ protected:
     virtual void FirstActivate() {}
     // A derived form applies its own definition here (see create()).
     virtual void setupDerivedUi() {}
-    // The last creation step (after FormCreate) hears every remote-server
-// component of the form and of the application's modules then present:
-// while one reconnects to the database (failing over), the busy cursor is
-// on and the message line says so; both go when it ends.
-//
-// The window-creation steps; run each time the native window is created.
+    // The window-creation steps; run each time the native window is created.
     virtual void windowCreated();
     // The application-server set-up of the first form (last creation step).
     virtual void SetUpServerBroker();
