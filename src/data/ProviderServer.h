@@ -35,4 +35,9 @@ public:
     // The transaction interface the server object offered when connecting;
     // none by default.
     virtual IDataBase *GetDataBase() const { return nullptr; }
+
+Q_SIGNALS:
+    // True when a lost link starts being reconnected, false when that ended
+    // (connected or given up): for the busy cursor and the message line.
+    void failingOver(bool busy);
 };

@@ -49,6 +49,7 @@ constexpr std::array entries{
     Entry{Msg::EnterChanges, "請輸入修改的資料"},
     Entry{Msg::ModeBrowse, "瀏覽"},
     Entry{Msg::ModeModify, "修改"},
+    Entry{Msg::FailingOver, "主機切換中，請稍候…"},
 
     Entry{Msg::LogStart, "動作: 程式執行 (ParamStr: "},
     Entry{Msg::LogEnd, "動作: 程式結束"},
@@ -130,6 +131,8 @@ constexpr std::array entries{
     Entry{Msg::CannotCommit, "無法確認交易：%1"},
     Entry{Msg::CannotRollback, "無法取消交易：%1"},
     Entry{Msg::CommitOutcomeUnknown, "與資料庫的連線在確認交易時中斷，無法得知資料是否已儲存，變更仍保留，請查詢確認：%1"},
+    Entry{Msg::ServerNotAnswering, "資料庫伺服器 %1 秒沒有回應"},
+    Entry{Msg::CommitNotTraceable, "目前的主要伺服器已無法追查這筆交易"},
 
     Entry{Msg::NoAddRight, "你沒有新增資料集權限，請洽系統管理員！"},
     Entry{Msg::NoModifyRight, "你沒有修改資料集權限，請洽系統管理員！"},

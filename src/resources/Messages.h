@@ -53,6 +53,7 @@ enum class Msg {
     EnterChanges,
     ModeBrowse,           // the data modes; adding and querying are Add and Query
     ModeModify,
+    FailingOver,          // while the database is being reached again
     // The action log's entries, read by the family's launcher: never change them.
     LogStart,             // the start entry, before the parameters
     LogEnd,               // the end entry
@@ -137,6 +138,8 @@ enum class Msg {
     CannotCommit,         // the database's message
     CannotRollback,       // the database's message
     CommitOutcomeUnknown, // the database's message
+    ServerNotAnswering,   // seconds waited
+    CommitNotTraceable,
     // The data core: the client query's rights refusals and the boxes about
     // records the server refused, by the refusal's code.
     NoAddRight,

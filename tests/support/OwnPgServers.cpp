@@ -18,13 +18,19 @@ namespace {
 
 // Every process of a server works in its data folder; the server is gone
 // once none is left (a zombie has no folder any more).
-bool processesLeft(const QString &dataDir)
+QList<qint64> processesOf(const QString &dataDir)
 {
+    QList<qint64> found;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids)
         if (QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == dataDir)
-            return true;
-    return false;
+            found.append(pid.toLongLong());
+    return found;
+}
+
+bool processesLeft(const QString &dataDir)
+{
+    return !processesOf(dataDir).isEmpty();
 }
 
 } // namespace
@@ -45,6 +51,8 @@ OwnPgServers::OwnPgServers(const QString &script, int count) : m_script(script)
 
 OwnPgServers::~OwnPgServers()
 {
+    for (const qint64 pid : std::as_const(m_frozen))
+        ::kill(pid_t(pid), SIGKILL);  // also when stopped
     if (!m_servers.isEmpty())
         run({QStringLiteral("stop"), m_file});
 }
@@ -60,6 +68,19 @@ bool OwnPgServers::stop(int index, int signal)
             return false;
         QThread::msleep(10);
     }
+    return true;
+}
+
+bool OwnPgServers::freeze(int index)
+{
+    const PgServer &server = m_servers.at(index);
+    // The postmaster first: it starts no process after that.
+    if (::kill(pid_t(server.pid), SIGSTOP) != 0)
+        return false;
+    m_frozen.append(server.pid);
+    for (const qint64 pid : processesOf(server.dataDir))
+        if (pid != server.pid && ::kill(pid_t(pid), SIGSTOP) == 0)
+            m_frozen.append(pid);
     return true;
 }
 

@@ -29,6 +29,10 @@ public:
     // none of its processes is left (SIGKILL: killed; SIGINT: the fast
     // shutdown, which ends the sessions). False when it does not end.
     bool stop(int index, int signal);
+    // Hangs server `index`: SIGSTOP to its postmaster, then to every other
+    // process of it (it answers nothing, its connections stay up). The
+    // frozen processes are killed when the object goes.
+    bool freeze(int index);
     // Starts server `index` again on the same address and data (pg-servers.sh).
     bool restart(int index);
     // Cluster (pg-cluster.sh): the primary's index; promoting standby
@@ -49,6 +53,7 @@ private:
     QList<PgServer> m_servers;
     QString m_error;
     int m_primary = 0;
+    QList<qint64> m_frozen;
 };
 
 } // namespace testdb

@@ -9,7 +9,10 @@
 #include "baseform/widgets/LauncherWidgets.h"
 #include "controls/widgets/Zt3Common.h"
 #include "controls/widgets/Zt3StyleSet.h"
+#include "data/ProviderServer.h"
 #include "navigator/widgets/Zt3Nav.h"
+#include "platform/ApplicationComponent.h"
+#include "platform/BusyCursor.h"
 #include "platform/Exceptions.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/X11.h"
@@ -123,6 +126,7 @@ void TfmBase::create()
     finishLoading();
 
     FormCreate();
+    hearFailover();
     if (!mainForm())
         setMainForm(this);
     qApp->installEventFilter(this);
@@ -138,6 +142,41 @@ void TfmBase::setupNavigator()
     NAV->AfterActive = [this](QObject *sender, TButtonID id) { NAVAfterActive(sender, id); };
     NAV->OnDone = [this](QObject *sender, TButtonID id) { NAVDone(sender, id); };
     NAV->OnDBModeChange = [this](QObject *sender, TDBMode mode) { NavDBModeChange(sender, mode); };
+    // A save that failed keeps its changes: the form stays in 修改 or 新增
+    // for the next OK, rather than showing 瀏覽 over unsaved data.
+    NAV->logic().setKeepsUnsavedMode(true);
+}
+
+// The connections the form's data may go through: its own and those of the
+// application's modules (forms and data modules, one level down).
+void TfmBase::hearFailover()
+{
+    QList<Component *> candidates = components();
+    if (ApplicationComponent *application = ApplicationComponent::instance())
+        for (Component *module : application->components())
+            candidates += module->components();
+    for (Component *component : std::as_const(candidates))
+        if (auto *server = dynamic_cast<ProviderServer *>(component))
+            connect(server, &ProviderServer::failingOver, this, &TfmBase::showFailingOver, Qt::UniqueConnection);
+}
+
+// The reconnect blocks this thread: the line is painted at once, and the
+// text it replaced comes back when the reconnect ends.
+void TfmBase::showFailingOver(bool busy)
+{
+    if (busy) {
+        if (m_failingOver++ == 0) {
+            m_failoverCursor = std::make_unique<BusyCursor>();
+            m_lineBeforeFailover = panMsg->text();
+        }
+        ShowMessageLine(msg(Msg::FailingOver));
+        return;
+    }
+    if (m_failingOver == 0 || --m_failingOver > 0)
+        return;
+    m_failoverCursor.reset();
+    if (panMsg->text() == msg(Msg::FailingOver))
+        ShowMessageLine(m_lineBeforeFailover);
 }
 
 // Every component in the widget tree without an owner becomes the form's,

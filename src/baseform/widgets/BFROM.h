@@ -28,6 +28,11 @@
 //      title, server set-up).
 // The constructor calls nothing virtual and builds no component.
 //
+// The last creation step (after FormCreate) hears every remote-server
+// component of the form and of the application's modules then present:
+// while one reconnects to the database (failing over), the busy cursor is
+// on and the message line says so; both go when it ends.
+//
 // The window-creation steps (trim Action.Log; when launched: WM_CLASS from
 // parameter 6, the logging exception handler, the start entry) run each time
 // the native window is created (QEvent::WinIdChange; creation does not make
@@ -50,6 +55,7 @@
 #include <exception>
 #include <memory>
 
+class BusyCursor;
 class QCloseEvent;
 class QFrame;
 class QKeyEvent;
@@ -186,6 +192,8 @@ private:
     void copyLaunchParameters();
     void composeCaption();
     void firstFormSteps();
+    void hearFailover();
+    void showFailingOver(bool busy);
 
     std::unique_ptr<Ui::fmBase> m_ui;
     bool m_created = false;
@@ -196,4 +204,7 @@ private:
     QString m_windowClassName;
     const QEvent *m_previewEvent = nullptr;  // the key press last offered, and where
     QPointer<QWidget> m_previewReceiver;
+    int m_failingOver = 0;                        // reconnects under way
+    std::unique_ptr<BusyCursor> m_failoverCursor;  // while one is
+    QString m_lineBeforeFailover;
 };

@@ -18,6 +18,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -193,6 +194,7 @@ void Connection::restoreLink()
 {
     if (!m_connected || !linkLost())
         return;
+    m_lostNode = m_connectedTo;
     Close();
     reconnect();
 }
@@ -220,35 +222,57 @@ void Connection::reconnect()
     }
 }
 
-bool Connection::committedOnPrimary(qint64 xid)
+bool Connection::committedOnPrimary(const ServerDatabase::CommitMark &mark)
 {
     // On the primary the cluster has now (the same node, when only the link
     // broke); synchronous replication put every acknowledged commit there.
+    // A standby promoted since counts its transaction ids on from where its
+    // copy of the log ended: when that was before the end of this
+    // transaction's log, the id may have gone to another transaction there
+    // and says nothing (and the commit, later in the log, is not there).
+    m_lostNode = m_connectedTo;
     const QDeadlineTimer deadline(std::max(m_failoverTimeout, 0));
     Q_EMIT failingOver(true);
     const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
     QString reason;
     for (;;) {
+        std::optional<bool> committed;
+        bool traceable = true;
         try {
-            std::unique_ptr<ServerDatabase> db = openNodes(nodes(), true);
+            Nodes list = nodes();
+            lostNodeLast(list);
+            std::unique_ptr<ServerDatabase> db = openNodes(list, true);
             QSqlQuery q(db->database());
-            if (q.exec(QStringLiteral("SELECT txid_status(%1)").arg(xid)) && q.next()) {
+            q.prepare(QStringLiteral("SELECT txid_status(?), "
+                                     "substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8) = ?, "
+                                     "pg_last_wal_replay_lsn() >= ?::pg_lsn"));
+            q.addBindValue(mark.xid);
+            q.addBindValue(mark.timeline);
+            q.addBindValue(mark.lsn);
+            if (q.exec() && q.next()) {
                 const QString status = q.value(0).toString();
-                if (status == QLatin1String("committed"))
-                    return true;
-                if (status == QLatin1String("aborted"))
-                    return false;
-                // "in progress": the old primary still waits on it; no
-                // status: too old to tell (never for a commit just sent).
-                reason = status.isEmpty() ? q.lastError().text() : status;
+                if (!q.value(1).toBool() && q.isNull(2))
+                    traceable = false;  // restarted since its promotion: no trace left
+                else if (!q.value(1).toBool() && !q.value(2).toBool())
+                    committed = false;
+                else if (status == QLatin1String("committed"))
+                    committed = true;
+                else if (status == QLatin1String("aborted"))
+                    committed = false;
+                else  // "in progress": the old primary still waits on it
+                    reason = status.isEmpty() ? q.lastError().text() : status;
             } else if (q.lastError().nativeErrorCode() == QLatin1String("22023")) {
-                return false;  // "in the future": this primary never saw it
+                committed = false;  // "in the future": this primary never saw it
             } else {
                 reason = q.lastError().text();
             }
         } catch (const EDatabaseError &e) {
             reason = e.message();
         }
+        if (!traceable)
+            throw EDatabaseError(msg(Msg::CommitNotTraceable));
+        if (committed)
+            return *committed;
         if (deadline.hasExpired())
             throw EDatabaseError(reason);
         QThread::msleep(uint(std::min<qint64>(RetryInterval, deadline.remainingTime())));
@@ -275,7 +299,7 @@ void Connection::DoConnect()
         m_connectedTo = direct.address();
     }
     if (m_driverName == QLatin1String("QPSQL"))
-        db->setCommitLookup([this](qint64 xid) { return committedOnPrimary(xid); });
+        db->setCommitLookup([this](const ServerDatabase::CommitMark &mark) { return committedOnPrimary(mark); });
     auto *server = new AppServer(std::move(db), m_offerDataBase, this);
     try {
         for (const ProviderEntry &entry : std::as_const(m_providers))
@@ -320,6 +344,18 @@ Connection::Nodes Connection::nodes() const
     return nodes;
 }
 
+void Connection::lostNodeLast(Nodes &nodes) const
+{
+    // A node that hangs costs a whole connect time-out at every connect
+    // that tries it first; the one whose link was lost is tried last.
+    const qsizetype i = nodes.addresses.indexOf(m_lostNode);
+    if (i < 0)
+        return;
+    nodes.hosts.move(i, nodes.hosts.size() - 1);
+    nodes.ports.move(i, nodes.ports.size() - 1);
+    nodes.addresses.move(i, nodes.addresses.size() - 1);
+}
+
 std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
 {
     Nodes list = nodes();
@@ -333,6 +369,7 @@ std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
             list.addresses.swapItemsAt(i, j);
         }
     }
+    lostNodeLast(list);
     std::unique_ptr<ServerDatabase> db;
     try {
         db = openNodes(list, readWrite);
@@ -365,8 +402,11 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
         if (!m_extraOptions.isEmpty())
             options += QLatin1Char(';') + m_extraOptions;
         db.setConnectOptions(options);
-        if (db.open())
-            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        if (db.open()) {
+            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
+            opened->setAnswerDeadline(m_answerTimeout);
+            return opened;
+        }
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);
@@ -402,8 +442,11 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
                 db.setConnectOptions(options);
             }
         }
-        if (db.open())
-            return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        if (db.open()) {
+            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
+            opened->setAnswerDeadline(m_answerTimeout);
+            return opened;
+        }
         error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);

@@ -20,16 +20,20 @@
 // it lands on the primary whichever node is listed first; one that only
 // reads (ReadOnly) prefers a standby, over the list shuffled when the broker
 // is LoadBalanced. libpq tries every listed node at every connect, so the
-// broker's failed marks play no part here. Otherwise ComputerName ("host" or
+// broker's failed marks play no part here; the node whose link was lost
+// last is tried last. Otherwise ComputerName ("host" or
 // "host:port"; Port when it names none). DatabaseName, UserName and Password
 // come from the connection in both cases. SQLite is embedded: it has no
 // server, and neither ComputerName nor the broker apply to it.
 //
 // Failover: a link found lost is replaced through the list again, every
 // RetryInterval ms until a node answers or FailoverTimeout ran out
-// (failingOver() tells while it waits); a COMMIT whose answer the lost link
-// never gave is looked up on the primary (txid_status), so a save that
-// committed is not reported failed nor applied twice.
+// (failingOver() tells while it waits); a statement the server leaves
+// unanswered for AnswerTimeout counts as a lost link (a server that hangs
+// is given up as one that died); a COMMIT whose answer the lost link never
+// gave is looked up on the primary (txid_status, trusted only where the
+// primary's history holds the transaction's log), so a save that committed
+// is not reported failed nor applied twice.
 //
 // Subclasses hook the connect and disconnect steps (DoConnect, DoDisconnect:
 // call the base step first) and ask the server object for an optional
@@ -40,6 +44,7 @@
 
 #include "data/ObjectBroker.h"
 #include "data/ProviderServer.h"
+#include "data/sql/ServerDatabase.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,7 +56,6 @@
 
 class AppServer;
 class Provider;
-class ServerDatabase;
 
 class Connection : public ProviderServer {
     Q_OBJECT
@@ -67,6 +71,7 @@ class Connection : public ProviderServer {
     Q_PROPERTY(int ConnectTimeout READ ConnectTimeout WRITE setConnectTimeout)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(int FailoverTimeout READ FailoverTimeout WRITE setFailoverTimeout)
+    Q_PROPERTY(int AnswerTimeout READ AnswerTimeout WRITE setAnswerTimeout)
 public:
     static constexpr int DefaultPostgresPort = 5432;
     static constexpr int RetryInterval = 150;  // ms between connects while failing over
@@ -123,6 +128,14 @@ public:
     // raised (default 15000; 0: one try).
     int FailoverTimeout() const { return m_failoverTimeout; }
     void setFailoverTimeout(int ms) { m_failoverTimeout = ms; }
+    // Milliseconds a PostgreSQL statement (a COMMIT too) may wait without a
+    // word from the server before its link counts as lost: a server that
+    // hangs is given up, as one that died (default 30000: longer than an
+    // honest query leaves the server silent, a query whose rows keep coming
+    // is never cut; a wait for another desk's lock that long is; 0: waits
+    // for ever).
+    int AnswerTimeout() const { return m_answerTimeout; }
+    void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
     // Milliseconds an SQLite statement waits for another writer's lock
     // before it fails with EDatabaseBusy (default 30000).
     int BusyTimeout() const { return m_busyTimeout; }
@@ -164,9 +177,6 @@ public:
 Q_SIGNALS:
     void afterConnect();
     void beforeDisconnect();
-    // True when a lost link starts being reconnected, false when that ended
-    // (connected or given up): for the busy cursor and the message line.
-    void failingOver(bool busy);
 
 protected:
     // The connect step: opens the server's database and builds the server
@@ -193,11 +203,12 @@ private:
         QStringList addresses;
     };
     Nodes nodes() const;
+    void lostNodeLast(Nodes &nodes) const;
     std::unique_ptr<ServerDatabase> openDatabase(const QString &host, int port);
     std::unique_ptr<ServerDatabase> openNodes(const Nodes &nodes, bool readWrite);
     std::unique_ptr<ServerDatabase> openThroughBroker();
     void reconnect();
-    bool committedOnPrimary(qint64 xid);
+    bool committedOnPrimary(const ServerDatabase::CommitMark &mark);
 
     bool m_connected = false;
     bool m_loadedConnected = false;  // Connected as loaded, applied in Loaded()
@@ -214,8 +225,10 @@ private:
     bool m_readOnly = false;
     QString m_extraOptions;
     int m_failoverTimeout = 15000;
+    int m_answerTimeout = 30000;
     int m_busyTimeout = 30000;
     QList<ProviderEntry> m_providers;
     AppServer *m_server = nullptr;  // owned (QObject child)
     QString m_connectedTo;
+    QString m_lostNode;  // the node of the link last lost, tried last
 };

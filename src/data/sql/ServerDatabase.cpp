@@ -1,11 +1,15 @@
 #include "data/sql/ServerDatabase.h"
 
 #include "data/DataErrors.h"
+#include "data/sql/AnswerWatch.h"
 #include "data/sql/SqlErrors.h"
 #include "resources/Messages.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -42,6 +46,7 @@ ServerDatabase::ServerDatabase(const QString &connectionName, int busyTimeout, Q
 
 ServerDatabase::~ServerDatabase()
 {
+    m_answerWatch.reset();  // before the socket closes
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -58,6 +63,25 @@ QSqlDatabase ServerDatabase::database() const
 QString ServerDatabase::driverName() const
 {
     return database().driverName();
+}
+
+void ServerDatabase::setAnswerDeadline(int ms)
+{
+    m_answerWatch.reset();
+    m_answerDeadline = ms;
+    const QSqlDatabase db = database();
+    if (ms <= 0 || !db.isOpen() || !sqlerrors::isPostgres(db))
+        return;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return;
+    if (PGconn *conn = *static_cast<PGconn *const *>(handle.data()))
+        m_answerWatch = std::make_unique<AnswerWatch>(PQsocket(conn), ms);
+}
+
+bool ServerDatabase::answerDeadlinePassed() const
+{
+    return m_answerWatch && m_answerWatch->fired();
 }
 
 void ServerDatabase::startTransaction()
@@ -90,10 +114,12 @@ void ServerDatabase::commit()
     if (!m_inTransaction)
         throw EDatabaseError(msg(Msg::NoTransaction));
     QSqlDatabase db = database();
-    qint64 xid = 0;
+    CommitMark mark;
     if (m_commitLookup && db.isOpen() && sqlerrors::isPostgres(db)) {
         QSqlQuery id(db);
-        if (!id.exec(QStringLiteral("SELECT txid_current()")) || !id.next()) {
+        if (!id.exec(QStringLiteral("SELECT txid_current(), pg_current_wal_insert_lsn()::text, "
+                                    "substr(pg_walfile_name(pg_current_wal_insert_lsn()), 1, 8)"))
+            || !id.next()) {
             const QSqlError error = id.lastError();
             if (sqlerrors::connectionLost(db, error))
                 connectionLost();
@@ -103,7 +129,7 @@ void ServerDatabase::commit()
             }
             throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
         }
-        xid = id.value(0).toLongLong();
+        mark = {id.value(0).toLongLong(), id.value(1).toString(), id.value(2).toString()};
     }
     if (m_beforeCommit)
         m_beforeCommit();
@@ -116,20 +142,24 @@ void ServerDatabase::commit()
             endTransaction(false);
             throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
         }
-        if (xid == 0) {
+        // A server that hung is named as such, not by the shut socket.
+        const QString reason = answerDeadlinePassed()
+                                   ? msg(Msg::ServerNotAnswering).arg(m_answerDeadline / 1000.0)
+                                   : error.text();
+        if (mark.xid == 0) {
             connectionLost();
-            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(reason));
         }
         bool committed = false;
         try {
-            committed = m_commitLookup(xid);
+            committed = m_commitLookup(mark);
         } catch (const Exception &e) {
             connectionLost();
             throw EDatabaseError(msg(Msg::CommitOutcomeUnknown).arg(e.message()));
         }
         if (!committed) {
             connectionLost();
-            throw EDatabaseError(msg(Msg::CannotCommit).arg(error.text()));
+            throw EDatabaseError(msg(Msg::CannotCommit).arg(reason));
         }
         m_lost = true;
         m_lostInTransaction = false;

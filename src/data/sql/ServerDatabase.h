@@ -15,6 +15,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class AnswerWatch;
 
 class ServerDatabase : public ServerTransaction {
     Q_OBJECT
@@ -37,9 +40,10 @@ public:
     // IMMEDIATE): a save waits for another writer there, before it wrote
     // anything, and EDatabaseBusy says so when the wait ran out.
     void startTransaction();
-    // On PostgreSQL with a commit lookup set, the transaction's id is taken
-    // before COMMIT; when the link is lost before its answer came, the
-    // lookup tells whether the transaction committed. Committed: the commit
+    // On PostgreSQL with a commit lookup set, the transaction's mark (id,
+    // end of its log, timeline) is taken before COMMIT; when the link is
+    // lost before its answer came, the lookup tells whether the transaction
+    // committed. Committed: the commit
     // succeeded (the link still counts as lost, for the next work to
     // replace it). Not committed: as any lost commit. No answer from the
     // lookup: EDatabaseError CommitOutcomeUnknown, the changes kept.
@@ -59,13 +63,28 @@ public:
     // does at some errors): the same, but the connection lives on.
     void transactionLost();
 
-    // Whether transaction `xid` (txid_current() of the lost link) committed,
-    // asked of the cluster's primary; raises when none answers in time.
-    using CommitLookup = std::function<bool(qint64 xid)>;
+    // Where a transaction stood just before its COMMIT: its id (txid_current),
+    // the end of its log so far and the timeline (of the node it ran on).
+    struct CommitMark {
+        qint64 xid = 0;
+        QString lsn;
+        QString timeline;
+    };
+    // Whether the transaction of `mark` committed, asked of the cluster's
+    // primary; raises when none answers in time or the answer cannot be
+    // trusted.
+    using CommitLookup = std::function<bool(const CommitMark &mark)>;
     void setCommitLookup(CommitLookup lookup) { m_commitLookup = std::move(lookup); }
     // Runs just before COMMIT is sent, after the transaction's id is known:
     // where a test stops the server at that moment.
     void setBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
+
+    // PostgreSQL over TCP: a statement (the COMMIT too) that waits `ms`
+    // without a byte from the server is given up, its link shut down, so it
+    // fails as on a lost connection (AnswerWatch). 0: waits for ever.
+    void setAnswerDeadline(int ms);
+    // The last deadline set ran out on this link.
+    bool answerDeadlinePassed() const;
 
 private:
     void endTransaction(bool committed);
@@ -77,4 +96,6 @@ private:
     bool m_lostInTransaction = false;
     CommitLookup m_commitLookup;
     std::function<void()> m_beforeCommit;
+    std::unique_ptr<AnswerWatch> m_answerWatch;
+    int m_answerDeadline = 0;
 };

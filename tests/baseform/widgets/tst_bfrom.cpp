@@ -4,7 +4,10 @@
 #include "baseform/widgets/BFROM.h"
 #include "controls/widgets/Zt3Ctrls.h"
 #include "controls/widgets/Zt3StyleSet.h"
+#include "data/ProviderServer.h"
 #include "navigator/widgets/Zt3Nav.h"
+#include "platform/ApplicationComponent.h"
+#include "platform/BusyCursor.h"
 #include "platform/Exceptions.h"
 
 #include <QApplication>
@@ -46,6 +49,21 @@ class WrongLinkBox : public QLabel, public Component {
 public:
     explicit WrongLinkBox(QWidget *parent) : QLabel(parent), Component(this, nullptr) {}
     QObject *StyleLink() const { return const_cast<WrongLinkBox *>(this); }
+};
+
+// A data module of the application with a remote-server component that
+// fails over when told to.
+class DataModule : public QObject, public Component {
+public:
+    explicit DataModule(Component *owner) : QObject(nullptr), Component(this, owner) {}
+    ~DataModule() override { Destroying(); }
+};
+class FailingServer : public ProviderServer {
+public:
+    using ProviderServer::ProviderServer;
+    Provider *provider(const QString &) override { return nullptr; }
+    bool linkLost() const override { return false; }
+    bool linkLostInTransaction() const override { return false; }
 };
 
 // A derived form: content in panMain, settings before the base creation.
@@ -210,6 +228,32 @@ private Q_SLOTS:
         form->ShowMessageLine(QString());
         QCOMPARE(form->panMsg->text(), QString());
         QCOMPARE(counter.paints, 2);
+    }
+
+    // While a connection of the application's data module reconnects, the
+    // line says so under the busy cursor; then the text before comes back.
+    void failingOverShownOnTheMessageLine()
+    {
+        DataModule module(ApplicationComponent::instance());
+        auto *server = new FailingServer(&module);
+        std::unique_ptr<TestForm> form(TfmBase::createForm<TestForm>());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->ShowMessageLine("資料儲存中");
+        PaintCounter counter;
+        form->panMsg->installEventFilter(&counter);
+
+        Q_EMIT server->failingOver(true);
+        QCOMPARE(form->panMsg->text(), QString("主機切換中，請稍候…"));
+        QCOMPARE(counter.paints, 1);  // painted at once: the reconnect blocks
+        QVERIFY(busycursor::isBusy());
+        Q_EMIT server->failingOver(false);
+        QCOMPARE(form->panMsg->text(), QString("資料儲存中"));
+        QVERIFY(!busycursor::isBusy());
+        form.reset();
+        Q_EMIT server->failingOver(true);  // a form that is gone hears nothing
+        QVERIFY(!busycursor::isBusy());
+        Q_EMIT server->failingOver(false);
     }
 
     void keyPreview_data()

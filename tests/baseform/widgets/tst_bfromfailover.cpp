@@ -2,12 +2,14 @@
 // primary and two synchronous hot standbys) that the site's server list
 // (QVDACFG.ini) names, the primary listed last: its connection goes through
 // the broker that the first base form builds and lands on the primary. The
-// primary is killed (SIGKILL) in the middle of a save, before its COMMIT
-// reached it, and a standby is promoted: the user sees one clear message,
-// the form keeps what was typed, and the next OK saves it on the new
-// primary, once.
+// primary is lost in the middle of a save, before its COMMIT reached it:
+// killed (SIGKILL), or hung (SIGSTOP: no answer, no error) and given up
+// after the connection's answer deadline; a standby is promoted. While the
+// form reaches the database again the message line says so under the busy
+// cursor; the user then sees one clear message, the form stays in 修改 with
+// what was typed, and the next OK saves it on the new primary, once.
 //
-// The test kills the primary, so it starts a cluster of its own.
+// The test loses the primary, so each case starts a cluster of its own.
 #include "DataWidgetsTest.h"
 #include "OwnPgServers.h"
 #include "RemoteTestKit.h"
@@ -19,12 +21,14 @@
 #include "data/widgets/DBEdit.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <csignal>
+#include <thread>
 
 using namespace rtest;
 
@@ -63,7 +67,8 @@ class tst_BFROMFailover : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void formSavesAcrossAKilledPrimary();
+    void formSavesAcrossALostPrimary_data();
+    void formSavesAcrossALostPrimary();
 
 private:
     QTemporaryDir m_dir;
@@ -74,12 +79,21 @@ void tst_BFROMFailover::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     SetActionLogPath(m_dir.filePath(QStringLiteral("Action.Log")));
-    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_CLUSTER_SCRIPT), 3);
-    QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
 }
 
-void tst_BFROMFailover::formSavesAcrossAKilledPrimary()
+void tst_BFROMFailover::formSavesAcrossALostPrimary_data()
 {
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("primary killed") << false;
+    QTest::newRow("primary hung") << true;
+}
+
+void tst_BFROMFailover::formSavesAcrossALostPrimary()
+{
+    QFETCH(bool, hung);
+    m_own.reset();
+    m_own = std::make_unique<testdb::OwnPgServers>(QStringLiteral(RVX_PG_CLUSTER_SCRIPT), 3);
+    QVERIFY2(m_own->ok(), qPrintable(m_own->error()));
     const QList<testdb::PgServer> nodes = m_own->servers();
     const testdb::DatabaseInfo info = testdb::createDatabase(nodes[0], kDatabase);  // replicated
     {
@@ -102,6 +116,7 @@ void tst_BFROMFailover::formSavesAcrossAKilledPrimary()
     form->create();
     form->OpenMaximized = false;
     TZMIDASConnection *server = form->server;
+    server->setAnswerTimeout(2000);
     TZrCore *core = form->core.get();
     QVERIFY(server->UseBroker());
     QCOMPARE(server->objectBroker()->Servers().size(), 3);
@@ -139,21 +154,51 @@ void tst_BFROMFailover::formSavesAcrossAKilledPrimary()
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
 
-    // The next save: the primary dies just before its COMMIT, a standby
-    // takes over.
+    // The next save: the primary is lost just before its COMMIT, a standby
+    // takes over (a moment later when the primary hangs, as a manager
+    // would notice it).
     modify(QStringLiteral("second"));
     bool managed = false;
-    server->database()->setBeforeCommit([&] {  // the new link after the kill has none
-        managed = m_own->stop(0, SIGKILL) && m_own->promote();
+    std::thread manager;
+    server->database()->setBeforeCommit([&] {  // the new link after the loss has none
+        if (!hung) {
+            managed = m_own->stop(0, SIGKILL) && m_own->promote();
+            return;
+        }
+        if (m_own->freeze(0))
+            manager = std::thread([&] {
+                QThread::msleep(300);
+                managed = m_own->promote();
+            });
+    });
+    // What the user sees while the form reaches the database again (the
+    // form hears it first).
+    QStringList seen;
+    connect(server, &ProviderServer::failingOver, this, [&](bool busy) {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        seen.append(QStringLiteral("%1 %2 %3").arg(int(busy)).arg(form->panMsg->text()).arg(cursor ? int(cursor->shape()) : -1));
     });
     click(tbbOK);
+    if (manager.joinable())
+        manager.join();
     QVERIFY2(managed, qPrintable(m_own->error()));
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.first(), QStringLiteral("1 主機切換中，請稍候… %1").arg(int(Qt::WaitCursor)));
+    QCOMPARE(seen.last(), QStringLiteral("0 資料儲存中 -1"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(errors.messages.size(), 1);
     const QString error = errors.messages.takeFirst();
     QVERIFY2(error.startsWith(QStringLiteral("無法確認交易")), qPrintable(error));
+    if (hung)
+        QCOMPARE(error, QStringLiteral("無法確認交易：資料庫伺服器 2 秒沒有回應"));
     QVERIFY2(!error.contains(info.password), "the password is shown in the error");
+    // Still the edit of the record, with what was typed: OK saves it.
     QCOMPARE(form->name->text(), QStringLiteral("second"));
     QVERIFY(core->HasChanges());
+    QCOMPARE(form->NAV->DBMode(), dmModify);
+    QCOMPARE(form->panDBMode->text(), QStringLiteral("修改"));
+    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存中"));
+    QVERIFY(form->NAV->Buttons(tbbOK)->isEnabled());
     QCOMPARE(rowsOnPrimary().first(), QStringLiteral("1 C1 first"));
 
     // The same OK again: saved on the new primary, once, without a conflict.
@@ -169,6 +214,7 @@ void tst_BFROMFailover::formSavesAcrossAKilledPrimary()
 
     form.reset();
     TfmBase::setMainForm(nullptr);
+    m_own.reset();
 }
 
 DATAWIDGETS_TEST_MAIN(tst_BFROMFailover)

@@ -5,6 +5,8 @@
 // every change the caller was told is saved is there exactly once, every
 // other change stays in the log and saves there once; a COMMIT whose answer
 // the kill swallowed is looked up, not reported failed when it committed.
+// A primary that hangs instead (SIGSTOP: no answer, no error) is given up
+// after the connection's answer deadline as if it had died.
 //
 // Each case starts a cluster of its own (scripts/pg-cluster.sh, watched by
 // this process) and promotes a standby itself, as a failover manager would.
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void nextRequestWaitsForTheNewPrimary();
     void commitWhoseAnswerWasLost_data();
     void commitWhoseAnswerWasLost();
+    void hungPrimaryIsGivenUp_data();
+    void hungPrimaryIsGivenUp();
 
 private:
     // The cluster's database with the table, and a connection through the
@@ -262,13 +266,23 @@ void tst_ServerKill::nextRequestWaitsForTheNewPrimary()
 void tst_ServerKill::commitWhoseAnswerWasLost_data()
 {
     QTest::addColumn<bool>("committed");
-    QTest::newRow("killed before COMMIT reached it") << false;
-    QTest::newRow("committed, the answer lost") << true;
+    QTest::addColumn<bool>("idReused");
+    QTest::newRow("killed before COMMIT reached it") << false << false;
+    // The transaction's log never left the primary, so the new primary
+    // gives its id to a transaction of its own before the lookup.
+    QTest::newRow("killed before COMMIT, its id reused") << false << true;
+    QTest::newRow("committed, the answer lost") << true << false;
 }
 
 void tst_ServerKill::commitWhoseAnswerWasLost()
 {
     QFETCH(bool, committed);
+    QFETCH(bool, idReused);
+    if (idReused) {  // the primary writes its log out only at a commit
+        std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(on(primary(), m_info), QStringLiteral("admin")));
+        exec(admin.get(), QStringLiteral("ALTER SYSTEM SET wal_writer_delay = '10s'"));
+        exec(admin.get(), QStringLiteral("SELECT pg_reload_conf()"));
+    }
     ObjectBroker broker;
     Connection conn;
     ClientDataSet cds;
@@ -278,6 +292,12 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
     IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
     t->StartTransaction();
     QCOMPARE(cds.ApplyUpdates(-1), 0);
+    qint64 xid = 0;
+    {
+        QSqlQuery id(conn.database()->database());
+        QVERIFY(id.exec(QStringLiteral("SELECT txid_current()")) && id.next());
+        xid = id.value(0).toLongLong();
+    }
 
     std::thread manager;
     bool managed = false;
@@ -285,6 +305,15 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
     conn.database()->setBeforeCommit([&] {
         if (!committed) {
             managed = m_own->stop(m_own->primary(), SIGKILL) && m_own->promote();
+            if (managed && idReused) {
+                std::unique_ptr<ServerDatabase> other(testdb::openDatabase(on(primary(), m_info), QStringLiteral("other")));
+                for (qint64 next = 0; next < xid;) {
+                    QSqlQuery q(other->database());
+                    if (!q.exec(QStringLiteral("SELECT txid_current()")) || !q.next())
+                        break;
+                    next = q.value(0).toLongLong();
+                }
+            }
             return;
         }
         // The primary commits but waits for a standby that never answers,
@@ -355,6 +384,96 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
         t->Commit();
         QCOMPARE(cds.ChangeCount(), 0);
     }
+    QCOMPARE(rowsOn(primary(), m_info), kChanged);
+}
+
+void tst_ServerKill::hungPrimaryIsGivenUp_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("a query outside a save") << "query";
+    QTest::newRow("a statement of a save") << "apply";
+    QTest::newRow("the COMMIT") << "commit";
+}
+
+void tst_ServerKill::hungPrimaryIsGivenUp()
+{
+    QFETCH(QString, at);
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    conn.setAnswerTimeout(1000);
+    cds.Open();
+    QCOMPARE(conn.connectedTo(), primary().address());
+
+    // The primary hangs; a manager promotes a standby a moment later.
+    bool frozen = false;
+    bool promoted = false;
+    std::thread manager;
+    const auto hang = [&] {
+        frozen = m_own->freeze(m_own->primary());
+        manager = std::thread([&] {
+            QThread::msleep(300);
+            promoted = m_own->promote();
+        });
+    };
+    const auto managed = [&] {
+        if (manager.joinable())
+            manager.join();
+        return frozen && promoted;
+    };
+    QSignalSpy failingOver(&conn, &Connection::failingOver);
+
+    if (at == QLatin1String("query")) {
+        // Given up, failed over, and run again on the new primary.
+        cds.Close();
+        hang();
+        try {
+            cds.Open();
+        } catch (const Exception &e) {
+            managed();
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY2(managed(), qPrintable(m_own->error()));
+        QCOMPARE(rowsOf(cds), kOriginal);
+        QCOMPARE(conn.connectedTo(), primary().address());
+        QCOMPARE(failingOver.size(), 2);
+        return;
+    }
+
+    changeThree(cds);
+    IDataBase *t = conn.appServer()->queryInterface<IDataBase>();
+    t->StartTransaction();
+    QString error;
+    try {
+        if (at == QLatin1String("apply")) {
+            hang();
+            cds.ApplyUpdates(-1);
+        } else {
+            QCOMPARE(cds.ApplyUpdates(-1), 0);
+            conn.database()->setBeforeCommit(hang);
+            t->Commit();
+        }
+    } catch (const EDatabaseError &e) {
+        error = e.message();
+    }
+    QVERIFY2(managed(), qPrintable(m_own->error()));
+    QVERIFY2(!error.isEmpty(), "the hung primary was not reported");
+    if (at == QLatin1String("commit"))  // looked up on the new primary: never committed
+        QCOMPARE(error, QStringLiteral("無法確認交易：資料庫伺服器 1 秒沒有回應"));
+    QVERIFY(!t->InTransaction());
+    QVERIFY(conn.linkLost());
+    QCOMPARE(cds.ChangeCount(), 3);
+    QCOMPARE(rowsOn(primary(), m_info), kOriginal);
+
+    // The next save goes to the new primary, once.
+    conn.prepareNewWork();
+    QCOMPARE(conn.connectedTo(), primary().address());
+    t = conn.appServer()->queryInterface<IDataBase>();
+    t->StartTransaction();
+    QCOMPARE(cds.ApplyUpdates(-1), 0);
+    t->Commit();
+    QCOMPARE(cds.ChangeCount(), 0);
     QCOMPARE(rowsOn(primary(), m_info), kChanged);
 }
 
