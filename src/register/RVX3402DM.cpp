@@ -371,6 +371,12 @@ void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool cre
     } catch (const EDatabaseTarget &) {
         server.Close();
         throw;
+    } catch (const ELoginRequired &) {
+        server.Close();
+        throw;  // the caller may ask for the password and try again
+    } catch (const ERoleAdmin &e) {
+        server.Close();
+        throw EDatabaseTarget(e.message());
     } catch (const Exception &e) {
         server.Close();
         throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(target.displayText(), e.message()));
@@ -417,18 +423,35 @@ void RVX3402DM::requireOpen() const
         throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(m_databaseText, msg(Msg::DatabaseGone)));
 }
 
+bool RVX3402DM::rightsInDatabase() const
+{
+    return m_server->DriverName() == QLatin1String("QPSQL");
+}
+
 void RVX3402DM::LoadUser(const QString &login)
 {
     requireOpen();
-    const TUserRights rights = regusers::rightsOf(m_server->database()->database(), login);
-    m_user->setID(login);
+    const QSqlDatabase db = m_server->database()->database();
+    // On PostgreSQL the server proved who the clerk is: its role, not the name given.
+    const QString id = rightsInDatabase() ? regusers::currentRole(db) : login;
+    const TUserRights rights = rightsInDatabase() ? regusers::privilegesOf(db) : regusers::rightsOf(db, login);
+    m_user->setID(id);
     m_user->Role()->setRights(rights);
     m_user->RightsChanged();
 }
 
-QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
+QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights, const QString &password)
 {
     requireOpen();
+    if (rightsInDatabase()) {
+        // The server decides who may: no check of the client's own rights.
+        regusers::setRoleRights(m_server->database()->database(), login, rights, password);
+        if (login == m_user->ID())
+            LoadUser(login);
+        return {login};
+    }
+    if (!password.isEmpty())
+        throw ERegisterUsage(msg(Msg::RegisterPasswordOnSqlite));
     if (m_user->Role()->Rights() != AllUserRights)
         throw EUserRole(msg(Msg::NoModifyRight));
     const QSqlDatabase db = m_server->database()->database();
@@ -448,7 +471,8 @@ QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
 TUserRights RVX3402DM::RightsOf(const QString &login) const
 {
     requireOpen();
-    return regusers::rightsOf(m_server->database()->database(), login);
+    const QSqlDatabase db = m_server->database()->database();
+    return rightsInDatabase() ? regusers::privilegesOf(db, login) : regusers::rightsOf(db, login);
 }
 
 qint64 RVX3402DM::nextKey()

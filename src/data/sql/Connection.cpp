@@ -1,6 +1,7 @@
 #include "data/sql/Connection.h"
 
 #include "data/sql/AppServer.h"
+#include "data/sql/PgLogin.h"
 #include "data/DataErrors.h"
 #include "data/sql/ServerDatabase.h"
 #include "data/sql/SqlProvider.h"
@@ -53,6 +54,19 @@ QString reachedNode(const QSqlDatabase &db)
 const QString LinkOptions = QStringLiteral(
     "keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;tcp_user_timeout=10000");
 
+// A PostgreSQL connect failed: when it was the login (the server wanted a
+// password libpq did not have, or refused the one sent), ELoginRequired
+// says so, naming the database and the role; otherwise nothing.
+void refuseLogin(const pglogin::Parameters &parameters)
+{
+    const pglogin::Probe probe = pglogin::probe(parameters);
+    using Reason = ELoginRequired::Reason;
+    if (probe.outcome == pglogin::Outcome::PasswordMissing)
+        throw ELoginRequired(Reason::PasswordMissing, msg(Msg::LoginPasswordNeeded).arg(parameters.database, probe.user));
+    if (probe.outcome == pglogin::Outcome::PasswordRefused)
+        throw ELoginRequired(Reason::PasswordRefused, msg(Msg::LoginPasswordRefused).arg(parameters.database, probe.user));
+}
+
 } // namespace
 
 Connection::Connection(Component *owner) : ProviderServer(owner) {}
@@ -65,6 +79,7 @@ Connection::~Connection()
     } catch (const std::exception &) {
         // A destructor cannot report it; the database is closed regardless.
     }
+    pglogin::wipe(m_password);
 }
 
 void Connection::setConnected(bool on)
@@ -212,6 +227,8 @@ void Connection::reconnect()
         try {
             Open();
             return;
+        } catch (const ELoginRequired &) {
+            throw;  // no node being promoted changes the login
         } catch (const EDatabaseError &) {
             if (deadline.hasExpired())
                 throw;
@@ -336,6 +353,8 @@ std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
     std::unique_ptr<ServerDatabase> db;
     try {
         db = openNodes(list, readWrite);
+    } catch (const ELoginRequired &) {
+        throw;
     } catch (const EDatabaseError &e) {
         throw EDatabaseError(msg(Msg::NoServerReached)
                                  .arg(list.addresses.join(msg(Msg::ListSeparator)), e.message()));
@@ -363,11 +382,16 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
         if (m_connectTimeout > 0)
             options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
         db.setConnectOptions(options);
-        if (db.open())
+        if (db.open()) {
+            db.setPassword(QString());  // libpq has it now; Qt need not keep it
             return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        }
         error = db.lastError().text();
+        db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
+    refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
+                 readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout});
     throw EDatabaseError(error);
 }
 
@@ -398,11 +422,16 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
                 db.setConnectOptions(options);
             }
         }
-        if (db.open())
+        if (db.open()) {
+            db.setPassword(QString());  // libpq has it now; Qt need not keep it
             return std::make_unique<ServerDatabase>(name, m_busyTimeout);
+        }
         error = db.lastError().text();
+        db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
+    if (m_driverName == QLatin1String("QPSQL"))
+        refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout});
     if (isSqlite(m_driverName))
         throw EDatabaseError(msg(Msg::CannotOpenDatabaseFile).arg(m_databaseName, error));
     throw EDatabaseError(msg(Msg::CannotReachServer)

@@ -102,7 +102,12 @@ public:
     void setPort(int port) { m_port = port; }
     QString UserName() const { return m_userName; }
     void setUserName(const QString &name) { m_userName = name; }
-    // Kept in memory only; never shown or written to an error text.
+    // Kept in memory only, for the reconnects of a failover, and wiped with
+    // the connection; never shown or written to an error text. Qt's copy is
+    // cleared once connected (libpq keeps its own in its connection while
+    // that lives). Without one libpq takes ~/.pgpass or PGPASSWORD; a
+    // server that wants a password it does not get, or refuses the one
+    // sent, fails the connect with ELoginRequired.
     void setPassword(const QString &password) { m_password = password; }
     // Whether the server object offers IDataBase (default true).
     bool OfferDataBase() const { return m_offerDataBase; }
