@@ -211,7 +211,7 @@ Result runRegisterCommand(const QString &command, const QStringList &args, const
         return user(a);
     } catch (const UsageError &e) {
         return {2, {}, "rvxtool: " + line(e.message) + "usage: " + QByteArray(kRegisterUsage).trimmed() + '\n'};
-    } catch (const ELoginRequired &e) {
+    } catch (const ERegisterLogin &e) {
         // No one to ask for the password here.
         return {2, {}, "rvxtool: " + line(e.message() + msg(Msg::ReasonSeparator) + msg(Msg::LoginHeadless))};
     } catch (const Exception &e) {

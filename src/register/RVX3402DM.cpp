@@ -371,9 +371,10 @@ void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool cre
     } catch (const EDatabaseTarget &) {
         server.Close();
         throw;
-    } catch (const ELoginRequired &) {
+    } catch (const ELoginRequired &e) {
         server.Close();
-        throw;  // the caller may ask for the password and try again
+        // The caller may ask for the password and open again.
+        throw ERegisterLogin(e.reason(), msg(Msg::RegisterCannotOpen).arg(target.displayText(), e.message()));
     } catch (const ERoleAdmin &e) {
         server.Close();
         throw EDatabaseTarget(e.message());

@@ -83,8 +83,8 @@ public:
     // EDatabaseTarget names the command. Any failure: EDatabaseTarget
     // with the reason (never the password); the module stays closed.
     // A PostgreSQL login that wants a password libpq does not have, or
-    // refused the one given: ELoginRequired, for the caller to ask for one
-    // and open again.
+    // refused the one given: ERegisterLogin (an EDatabaseTarget), for the
+    // caller to ask for one and open again.
     void OpenDatabase(const DatabaseTarget &target);
     // Creates the tables that are missing (idempotent); connects first.
     static void InitDatabase(const DatabaseTarget &target);

@@ -355,6 +355,9 @@ void tst_RvxtoolRegister::rightsOfTheOneRunningIt()
         QVERIFY(!r.err.contains(info.password.toUtf8()));
     }
 
+    if (site.postgres())
+        return;  // the rights are the roles' privileges there (tst_registerroles)
+
     // The first user set brings the one who set it along, with every right.
     rvxtool::Result r = tool({QStringLiteral("user"), QStringLiteral("--db"), db, QStringLiteral("clerk"), QStringLiteral("add,query")});
     QCOMPARE(r.exitCode, 0);

@@ -1,7 +1,6 @@
 #include "register/widgets/RegisterLogin.h"
 
 #include "baseform/widgets/DatabaseLogin.h"
-#include "data/DataErrors.h"
 #include "register/RVX3402DM.h"
 
 bool OpenWithLogin(RVX3402DM &dm, const DatabaseTarget &target)
@@ -12,7 +11,7 @@ bool OpenWithLogin(RVX3402DM &dm, const DatabaseTarget &target)
             attempt.password = password;
         try {
             dm.OpenDatabase(attempt);
-        } catch (const ELoginRequired &e) {
+        } catch (const ERegisterLogin &e) {
             return e.message();
         }
         return std::nullopt;
