@@ -11,6 +11,8 @@
 #include "register/widgets/RegisterLogin.h"
 #include "resources/Messages.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace rvx3402 {
@@ -51,7 +53,9 @@ QString rightsUser(const TRVX3402FM &form, const DatabaseTarget &target)
     // A local file: the login of the one at the desk, whatever the
     // launcher says; a parameter 1 that differs is noted, not followed.
     if (const QString login = loginName(); clerkLogin(form) != login) {
-        WriteActionLog(msg(Msg::LoginNotParam1).arg(form.Param1, login));
+        // After the start entry, which the window's creation writes.
+        const QString note = msg(Msg::LoginNotParam1).arg(form.Param1, login);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [note] { WriteActionLog(note); }, Qt::QueuedConnection);
         return login;
     }
     return clerkLogin(form);
