@@ -25,6 +25,9 @@ const QString kNoApplications = QStringLiteral("SELECT * FROM rvx_application WH
 const QString kNoItems = QStringLiteral("SELECT * FROM rvx_item WHERE 1=0");
 const QString kItemOrder = QStringLiteral("ORDER BY line_no");
 
+// The refusal code of PostgreSQL's insufficient_privilege (SQLSTATE 42501).
+constexpr int kPrivilegeRefusal = 42501;
+
 bool isNumeric(FieldType type)
 {
     return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat;
@@ -116,6 +119,14 @@ public:
         try {
             const RVX3402DM::Busy busy(m_module);
             flow();
+        } catch (const EApplyFailed &e) {
+            m_module->rereadRights(e);
+            try {
+                m_module->followMaster();
+            } catch (const std::exception &) {
+                // The flow's own error is the one to report.
+            }
+            throw;
         } catch (...) {
             try {
                 m_module->followMaster();
@@ -439,6 +450,21 @@ void RVX3402DM::LoadUser(const QString &login)
     m_user->setID(id);
     m_user->Role()->setRights(rights);
     m_user->RightsChanged();
+}
+
+void RVX3402DM::rereadRights(const EApplyFailed &failed)
+{
+    // The server refused a privilege: the rights changed since they were
+    // read, and the buttons are to show what it allows now.
+    const bool privilege = std::any_of(failed.refusals().cbegin(), failed.refusals().cend(),
+                                       [](const TRefusal &r) { return r.code == kPrivilegeRefusal; });
+    if (!privilege || !rightsInDatabase())
+        return;
+    try {
+        LoadUser(m_user->ID());
+    } catch (const std::exception &) {
+        // The refusal is what the clerk must hear about.
+    }
 }
 
 QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights, const QString &password)

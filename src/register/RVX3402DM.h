@@ -212,6 +212,9 @@ private:
 
     // PostgreSQL: the rights are the roles' privileges, not rvx_user.
     bool rightsInDatabase() const;
+    // After a save or delete the server refused for want of a privilege:
+    // the rights are read again, so the navigator shows what it allows now.
+    void rereadRights(const EApplyFailed &failed);
     void configureCores();
     void closeAll();
     void followMaster();

@@ -279,10 +279,15 @@ void tst_RegisterRoles::rightRevokedWhileRunningRefusesTheNextSave()
     QVERIFY_THROWS_EXCEPTION(Exception, dm->coreApplication()->TransactSave());
     QCOMPARE(boxes.texts(), QStringList{msg(Msg::RefusedOther).arg(msg(Msg::NoPrivilege), QStringLiteral("42501"))});
     QCOMPARE(site.value(QStringLiteral("SELECT appl_name FROM rvx_application")), QStringLiteral("示範貿易股份有限公司"));
-    // The change is kept, and the rights read again are the server's.
+    // The change is kept, and the rights are read again: the navigator
+    // offers what the server allows now.
     QVERIFY(dm->coreApplication()->HasChanges());
-    dm->LoadUser(QString());
     QCOMPARE(dm->USER()->Role()->Rights(), TUserRights(urAdd | urQuery));
+    dm->coreApplication()->Cancel();
+    NavigatorLogic nav;
+    nav.bindCore(dm->coreApplication());
+    QVERIFY(!nav.VisibleButtons().contains(tbbModify));
+    QVERIFY(nav.VisibleButtons().contains(tbbAdd));
 }
 
 // A shared database and a clerk in three commands, by the database's

@@ -19,6 +19,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -222,13 +223,17 @@ void Connection::reconnect()
     // list again until a node answers.
     const QDeadlineTimer deadline(m_failoverTimeout);
     Q_EMIT failingOver(true);
-    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    // The login worked on this link: a node that does not answer now is
+    // no question of the password (and is not asked twice).
+    m_reconnecting = true;
+    const auto done = qScopeGuard([this] {
+        m_reconnecting = false;
+        Q_EMIT failingOver(false);
+    });
     for (;;) {
         try {
             Open();
             return;
-        } catch (const ELoginRequired &) {
-            throw;  // no node being promoted changes the login
         } catch (const EDatabaseError &) {
             if (deadline.hasExpired())
                 throw;
@@ -243,7 +248,11 @@ bool Connection::committedOnPrimary(qint64 xid)
     // broke); synchronous replication put every acknowledged commit there.
     const QDeadlineTimer deadline(std::max(m_failoverTimeout, 0));
     Q_EMIT failingOver(true);
-    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    const bool reconnecting = std::exchange(m_reconnecting, true);
+    const auto done = qScopeGuard([this, reconnecting] {
+        m_reconnecting = reconnecting;
+        Q_EMIT failingOver(false);
+    });
     QString reason;
     for (;;) {
         try {
@@ -390,7 +399,8 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
         db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
-    refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
+    if (!m_reconnecting)
+        refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
                  readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout});
     throw EDatabaseError(error);
 }
@@ -430,7 +440,7 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
         db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
-    if (m_driverName == QLatin1String("QPSQL"))
+    if (m_driverName == QLatin1String("QPSQL") && !m_reconnecting)
         refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout});
     if (isSqlite(m_driverName))
         throw EDatabaseError(msg(Msg::CannotOpenDatabaseFile).arg(m_databaseName, error));

@@ -210,6 +210,7 @@ private:
     int m_port = DefaultPostgresPort;
     QString m_userName;
     QString m_password;
+    bool m_reconnecting = false;  // a lost link is being replaced: no login question
     bool m_offerDataBase = true;
     int m_connectTimeout = 10;
     bool m_readOnly = false;
