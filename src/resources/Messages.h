@@ -189,8 +189,8 @@ enum class Msg {
     LoginTitle,                 // the login box
     LoginUser,
     LoginPassword,
-    LoginPasswordNeeded,        // database, role
-    LoginPasswordRefused,       // database, role
+    LoginPasswordNeeded,        // database, server, role
+    LoginPasswordRefused,       // database, server, role
     LoginHeadless,              // what rvxtool needs instead of the box
     RoleAdminNeeded,            // the database's reason
     RoleMissing,                // role

@@ -350,10 +350,11 @@ void tst_RegisterRoles::headlessLoginSaysWhatItNeeds()
     const QString role = site.roles.value(QStringLiteral("clerk"));
     const QString db = uriFor(site, role);
     const DatabaseTarget shown = site.targetFor(QStringLiteral("clerk"));
+    const QString server = site.info.host + QLatin1Char(':') + QString::number(site.info.port);
     rvxtool::Result r = rvxtool::run({QStringLiteral("find"), QStringLiteral("--db"), db});
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(QString::fromUtf8(r.err),
-             QStringLiteral("rvxtool: ") + msg(Msg::RegisterCannotOpen).arg(shown.displayText(), msg(Msg::LoginPasswordNeeded).arg(site.info.databaseName, role))
+             QStringLiteral("rvxtool: ") + msg(Msg::RegisterCannotOpen).arg(shown.displayText(), msg(Msg::LoginPasswordNeeded).arg(site.info.databaseName, server, role))
                  + msg(Msg::ReasonSeparator) + msg(Msg::LoginHeadless) + QLatin1Char('\n'));
 
     PasswordFile wrong;
@@ -367,7 +368,7 @@ void tst_RegisterRoles::headlessLoginSaysWhatItNeeds()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 2);
     QByteArray output = p.readAllStandardOutput() + p.readAllStandardError();
-    QVERIFY2(output.contains(msg(Msg::LoginPasswordRefused).arg(site.info.databaseName, role).toUtf8()), output.constData());
+    QVERIFY2(output.contains(msg(Msg::LoginPasswordRefused).arg(site.info.databaseName, server, role).toUtf8()), output.constData());
     QVERIFY(!output.contains(site.rolePassword.toUtf8()));
 
     PasswordFile right;

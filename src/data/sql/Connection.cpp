@@ -58,14 +58,17 @@ const QString LinkOptions = QStringLiteral(
 // A PostgreSQL connect failed: when it was the login (the server wanted a
 // password libpq did not have, or refused the one sent), ELoginRequired
 // says so, naming the database and the role; otherwise nothing.
-void refuseLogin(const pglogin::Parameters &parameters)
+void refuseLogin(const pglogin::Parameters &parameters, const QStringList &addresses)
 {
     const pglogin::Probe probe = pglogin::probe(parameters);
     using Reason = ELoginRequired::Reason;
+    const QString servers = addresses.join(msg(Msg::ListSeparator));
     if (probe.outcome == pglogin::Outcome::PasswordMissing)
-        throw ELoginRequired(Reason::PasswordMissing, msg(Msg::LoginPasswordNeeded).arg(parameters.database, probe.user));
+        throw ELoginRequired(Reason::PasswordMissing,
+                             msg(Msg::LoginPasswordNeeded).arg(parameters.database, servers, probe.user));
     if (probe.outcome == pglogin::Outcome::PasswordRefused)
-        throw ELoginRequired(Reason::PasswordRefused, msg(Msg::LoginPasswordRefused).arg(parameters.database, probe.user));
+        throw ELoginRequired(Reason::PasswordRefused,
+                             msg(Msg::LoginPasswordRefused).arg(parameters.database, servers, probe.user));
 }
 
 } // namespace
@@ -401,7 +404,8 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
     QSqlDatabase::removeDatabase(name);
     if (!m_reconnecting)
         refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
-                 readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout});
+                     readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout},
+                    nodes.addresses);
     throw EDatabaseError(error);
 }
 
@@ -441,7 +445,8 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
     }
     QSqlDatabase::removeDatabase(name);
     if (m_driverName == QLatin1String("QPSQL") && !m_reconnecting)
-        refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout});
+        refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout},
+                    {host + QLatin1Char(':') + QString::number(port)});
     if (isSqlite(m_driverName))
         throw EDatabaseError(msg(Msg::CannotOpenDatabaseFile).arg(m_databaseName, error));
     throw EDatabaseError(msg(Msg::CannotReachServer)

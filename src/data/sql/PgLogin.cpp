@@ -1,14 +1,26 @@
 #include "data/sql/PgLogin.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDriver>
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 namespace pglogin {
+namespace {
+
+// invalid_password: the server's answer to a wrong password, and to a
+// role that does not exist (which it does not tell apart), as a verbose
+// error message carries it ("FATAL:  28P01: ...").
+constexpr const char *kInvalidPassword = "28P01";
+
+} // namespace
 
 Probe probe(const Parameters &parameters)
 {
@@ -35,17 +47,33 @@ Probe probe(const Parameters &parameters)
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
     for (QByteArray &text : texts)
         text.fill('\0');
     Probe result;
     if (!conn)
         return result;
+    // The server's errors with their SQLSTATE, whatever language it speaks.
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    // Asynchronous, so libpq does not enforce connect_timeout: a deadline of our own, a try a host.
+    const int perHost = parameters.connectTimeout > 0 ? parameters.connectTimeout : 10;
+    const QDeadlineTimer deadline(qint64(perHost) * 1000 * std::max<qsizetype>(1, parameters.hosts.size()));
+    PostgresPollingStatusType polling = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        pollfd socket{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (socket.fd < 0 || deadline.hasExpired())
+            break;
+        const int ready = ::poll(&socket, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0)
+            polling = PQconnectPoll(conn);
+    }
     if (PQstatus(conn) == CONNECTION_OK)
         result.outcome = Outcome::Connected;
     else if (PQconnectionNeedsPassword(conn))
         result.outcome = Outcome::PasswordMissing;
-    else if (PQconnectionUsedPassword(conn))
+    else if (PQconnectionUsedPassword(conn) && std::strstr(PQerrorMessage(conn), kInvalidPassword))
         result.outcome = Outcome::PasswordRefused;
     if (const char *user = PQuser(conn))
         result.user = QString::fromUtf8(user);

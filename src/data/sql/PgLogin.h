@@ -30,7 +30,7 @@ struct Parameters {
 enum class Outcome {
     Connected,        // it works now (the failure was passing)
     PasswordMissing,  // the server asked for a password and libpq had none
-    PasswordRefused,  // a password was sent and the connect failed
+    PasswordRefused,  // a password was sent and the server refused it
     OtherFailure,     // no password was asked for: down, refused by pg_hba.conf, ...
 };
 
@@ -40,9 +40,10 @@ struct Probe {
 };
 
 // Connects as `parameters` say and tells what came of it; closes again.
-// libpq tells no SQLSTATE for a failed connect: a failure after a password
-// was sent counts as refused (also for a role that does not exist, which
-// the server does not tell apart from a wrong password).
+// Refused: a password was sent and the server answered invalid_password
+// (28P01), also for a role that does not exist, which the server does not
+// tell apart from a wrong password. A database that does not exist, a
+// pg_hba.conf refusal or a server down is an OtherFailure.
 Probe probe(const Parameters &parameters);
 
 // The verifier the server keeps for `password` of `role`, in the form the

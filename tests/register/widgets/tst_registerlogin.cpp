@@ -70,9 +70,10 @@ void tst_RegisterLogin::wrongPasswordAsksAgain()
     // One box a try, the first saying whose password, each later one that it was refused.
     QCOMPARE(asked.size(), typed.size());
     const QString database = site.info.databaseName;
+    const QString server = site.info.host + QLatin1Char(':') + QString::number(site.info.port);
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        const QString why = i == 0 ? msg(Msg::LoginPasswordNeeded).arg(database, role)
-                                   : msg(Msg::LoginPasswordRefused).arg(database, role);
+        const QString why = i == 0 ? msg(Msg::LoginPasswordNeeded).arg(database, server, role)
+                                   : msg(Msg::LoginPasswordRefused).arg(database, server, role);
         QCOMPARE(asked.at(i).text, msg(Msg::RegisterCannotOpen).arg(target.displayText(), why));
         QCOMPARE(asked.at(i).user, role);
         QCOMPARE(asked.at(i).again, i > 0);
