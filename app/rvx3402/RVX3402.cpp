@@ -60,6 +60,7 @@ QString rightsUser(const TRVX3402FM &form, const DatabaseTarget &target)
     }
     return clerkLogin(form);
 }
+
 } // namespace rvx3402
 
 int RunRegisterProgram(int &argc, char **argv)
