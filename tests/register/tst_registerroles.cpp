@@ -336,6 +336,10 @@ void tst_RegisterRoles::threeCommandsSetUpAClerk()
     r = rvxtool::run({QStringLiteral("user"), QStringLiteral("--db"), uriFor(bare, clerk), clerk, QStringLiteral("all")});
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith(("rvxtool: " + msg(Msg::RoleAdminNeeded).arg(QString())).left(40).toUtf8()), r.err.constData());
+    // Nor set the register up: the server refuses, in the system's words.
+    r = rvxtool::run({QStringLiteral("init"), QStringLiteral("--db"), uriFor(bare, clerk)});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(r.err).endsWith(msg(Msg::NoPrivilege) + QLatin1Char('\n')), r.err.constData());
     r = rvxtool::run({QStringLiteral("user"), QStringLiteral("--db"), db, clerk});
     QCOMPARE(r.out, lines({clerk + QStringLiteral(": add,modify,query")}));
 }
