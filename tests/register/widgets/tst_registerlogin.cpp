@@ -2,12 +2,16 @@
 // password (scram-sha-256, as a site would): libpq has none, so the login
 // box asks; a wrong password brings the box again and nothing else; the
 // right one connects as the clerk's role with its rights; Cancel leaves
-// the module closed. The password is in no box, message or error text.
+// the module closed. The password is in no box, message or error text,
+// nor in the window's message line or any text it shows.
 #include "RegisterTestKit.h"
 
+#include "register/widgets/RVX3402FM.h"
 #include "register/widgets/RegisterLogin.h"
 #include "resources/Messages.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace regtest;
@@ -85,6 +89,21 @@ void tst_RegisterLogin::wrongPasswordAsksAgain()
     dm.LoadUser(QString());
     QCOMPARE(dm.USER()->ID(), role);
     QCOMPARE(dm.USER()->Role()->Rights(), TUserRights(urAdd | urQuery));
+
+    // The window on it: the password typed is in no text it shows.
+    std::unique_ptr<TRVX3402FM> form(TfmBase::createForm<TRVX3402FM>(&dm));
+    form->OpenMaximized = false;
+    dm.OpenAll();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QStringList shown{form->windowTitle(), form->panMsg->text(), form->panDBMode->text()};
+    for (const QLineEdit *edit : form->findChildren<QLineEdit *>())
+        shown.append(edit->text());
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        shown.append(label->text());
+    for (const QString &text : std::as_const(shown))
+        QVERIFY2(!text.contains(site.rolePassword), qPrintable(text));
+    form.reset();
 }
 
 QTEST_MAIN(tst_RegisterLogin)
