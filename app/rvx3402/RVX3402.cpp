@@ -1,5 +1,6 @@
 #include "RVX3402.h"
 
+#include "baseform/ActionLog.h"
 #include "baseform/widgets/BFROM.h"
 #include "baseform/widgets/ProgramStart.h"
 #include "data/ObjectBroker.h"
@@ -7,6 +8,10 @@
 #include "register/DatabaseTarget.h"
 #include "register/RVX3402DM.h"
 #include "register/widgets/RVX3402FM.h"
+#include "register/widgets/RegisterLogin.h"
+#include "resources/Messages.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -22,21 +27,40 @@ bool brokerCreated(const TRVX3402FM &form)
     return dynamic_cast<ObjectBroker *>(form.findComponent(QStringLiteral("SOB"))) != nullptr;
 }
 
-QString rightsUser(const TRVX3402FM &form)
+QString clerkLogin(const TRVX3402FM &form)
 {
     return TfmBase::launched() && !form.Param1.isEmpty() ? form.Param1 : loginName();
 }
 
-namespace {
-
 DatabaseTarget databaseTarget(const TRVX3402FM &form)
 {
+    DatabaseTarget target;
     if (const QString text = databaseText(); !text.isEmpty())
-        return DatabaseTarget::parse(text);
-    return brokerCreated(form) ? DatabaseTarget::brokered() : DatabaseTarget::embeddedDefault();
+        target = DatabaseTarget::parse(text);
+    else
+        target = brokerCreated(form) ? DatabaseTarget::brokered() : DatabaseTarget::embeddedDefault();
+    // Each clerk logs in as a role of its own: never a user the site
+    // file gives every desk.
+    if (target.isPostgres() && (target.viaBroker || target.user.isEmpty()))
+        target.user = clerkLogin(form);
+    return target;
 }
 
-} // namespace
+QString rightsUser(const TRVX3402FM &form, const DatabaseTarget &target)
+{
+    if (target.isPostgres())
+        return target.user;
+    // A local file: the login of the one at the desk, whatever the
+    // launcher says; a parameter 1 that differs is noted, not followed.
+    if (const QString login = loginName(); clerkLogin(form) != login) {
+        // After the start entry, which the window's creation writes.
+        const QString note = msg(Msg::LoginNotParam1).arg(form.Param1, login);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [note] { WriteActionLog(note); }, Qt::QueuedConnection);
+        return login;
+    }
+    return clerkLogin(form);
+}
+
 } // namespace rvx3402
 
 int RunRegisterProgram(int &argc, char **argv)
@@ -48,8 +72,10 @@ int RunRegisterProgram(int &argc, char **argv)
         auto *dm = forms.keep(std::make_unique<RVX3402DM>(ApplicationComponent::instance()));
         dm->setName(QStringLiteral("DM"));
         auto *form = forms.keep(TfmBase::createForm<TRVX3402FM>(dm, ApplicationComponent::instance()));
-        dm->OpenDatabase(rvx3402::databaseTarget(*form));
-        dm->LoadUser(rvx3402::rightsUser(*form));
+        const DatabaseTarget target = rvx3402::databaseTarget(*form);
+        if (!OpenWithLogin(*dm, target))
+            throw EAbort(QString());  // the clerk cancelled the login: the start ends
+        dm->LoadUser(rvx3402::rightsUser(*form, target));
         dm->OpenAll();
         return form;
     });

@@ -11,9 +11,18 @@
 // otherwise the shared PostgreSQL database through the broker when
 // QVDACFG.ini lists servers; otherwise the embedded SQLite file in the
 // user's data folder, created with its tables on first start.
-// The user whose rights apply: parameter 1 when the launcher started the
-// program (six or more parameters) and gave one, else the login name.
+// The clerk: parameter 1 when the launcher started the program (six or
+// more parameters) and gave one, else the login name. On PostgreSQL the
+// program logs in as the clerk's own role (the site file's user is not
+// used: one user for every desk is what the database could not tell
+// apart), its password from ~/.pgpass, PGPASSWORD or the login box, and
+// the rights are that role's privileges. On SQLite the rights are those of
+// the operating system's login; a parameter 1 that differs is not trusted
+// and is noted in Action.Log. Cancelling the login box ends the start
+// (exit code 0, nothing shown).
 #pragma once
+
+#include "register/DatabaseTarget.h"
 
 #include <QString>
 
@@ -28,8 +37,12 @@ inline constexpr const char *DatabaseVariable = "RVX3402_DB";
 // embedded default) and whether the form's server set-up made a broker.
 QString databaseText();
 bool brokerCreated(const TRVX3402FM &form);
-// The user whose rights apply.
-QString rightsUser(const TRVX3402FM &form);
+// The clerk as the launcher names it (see above).
+QString clerkLogin(const TRVX3402FM &form);
+// The database the program opens, with the clerk's role on PostgreSQL.
+DatabaseTarget databaseTarget(const TRVX3402FM &form);
+// The user whose rights apply on `target`.
+QString rightsUser(const TRVX3402FM &form, const DatabaseTarget &target);
 
 } // namespace rvx3402
 

@@ -1,10 +1,14 @@
 #include "RegisterCommands.h"
 
+#include "data/sql/PgLogin.h"
+#include "entry/DataFile.h"
 #include "register/RVX3402DM.h"
 #include "register/RegisterUsers.h"
+#include "resources/Messages.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace rvxtool {
 
@@ -13,7 +17,7 @@ const char *const kRegisterUsage =
     "       rvxtool export [--db DB] KEY OUT\n"
     "       rvxtool find [--db DB] FIELD=TEXT...\n"
     "       rvxtool init [--db DB]\n"
-    "       rvxtool user [--db DB] LOGIN [RIGHTS]\n"
+    "       rvxtool user [--db DB] [--password-file FILE] LOGIN [RIGHTS]\n"
     "DB: an SQLite file or postgresql://host[:port][,host[:port]...]/dbname?user=NAME\n"
     "RIGHTS: add,modify,delete,query (any of them), all or none\n";
 
@@ -26,6 +30,7 @@ struct UsageError {
 
 struct Arguments {
     QString db;
+    QString passwordFile;
     QStringList positional;
 };
 
@@ -44,6 +49,10 @@ Arguments parse(const QStringList &args)
             a.db = args.at(i);
         } else if (arg.startsWith(QLatin1String("--db="))) {
             a.db = arg.mid(5);
+        } else if (arg == QLatin1String("--password-file")) {
+            if (++i >= args.size())
+                throw UsageError{QStringLiteral("--password-file needs a FILE")};
+            a.passwordFile = args.at(i);
         } else if (arg.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option %1").arg(arg)};
         } else {
@@ -154,15 +163,35 @@ Result init(const Arguments &a)
     return {0, line(target.displayText() + QStringLiteral(": ready")), {}};
 }
 
+// The first line of the file, without its line end: a password kept off
+// the command line.
+QString readPassword(const QString &path)
+{
+    QByteArray bytes = datafile::readFile(path);
+    const qsizetype end = bytes.indexOf('\n');
+    QString password = QString::fromUtf8(bytes.left(end < 0 ? bytes.size() : end));
+    bytes.fill('\0');
+    if (password.endsWith(QLatin1Char('\r')))
+        password.chop(1);
+    if (password.isEmpty())
+        throw EInOutError(msg(Msg::PasswordFileEmpty).arg(path));
+    return password;
+}
+
 Result user(const Arguments &a)
 {
     if (a.positional.isEmpty() || a.positional.size() > 2)
         throw UsageError{QStringLiteral("user needs LOGIN and may take RIGHTS")};
+    if (!a.passwordFile.isEmpty() && a.positional.size() != 2)
+        throw UsageError{QStringLiteral("--password-file goes with RIGHTS")};
     const QString &login = a.positional.at(0);
+    const TUserRights rights = a.positional.size() == 2 ? regusers::parseRights(a.positional.at(1)) : TUserRights();
+    QString password = a.passwordFile.isEmpty() ? QString() : readPassword(a.passwordFile);
+    const auto forget = qScopeGuard([&password] { pglogin::wipe(password); });
     const auto dm = open(a);
     QStringList logins{login};
     if (a.positional.size() == 2)
-        logins = dm->SetUserRights(login, regusers::parseRights(a.positional.at(1)));
+        logins = dm->SetUserRights(login, rights, password);
     Result result;
     for (const QString &l : logins)
         result.out += line(l + QStringLiteral(": ") + regusers::rightsText(dm->RightsOf(l)));
@@ -194,6 +223,9 @@ Result runRegisterCommand(const QString &command, const QStringList &args, const
         return user(a);
     } catch (const UsageError &e) {
         return {2, {}, "rvxtool: " + line(e.message) + "usage: " + QByteArray(kRegisterUsage).trimmed() + '\n'};
+    } catch (const ERegisterLogin &e) {
+        // No one to ask for the password here.
+        return {2, {}, "rvxtool: " + line(e.message() + msg(Msg::ReasonSeparator) + msg(Msg::LoginHeadless))};
     } catch (const Exception &e) {
         // The database cannot be opened or used, a condition the register cannot take.
         return {2, {}, "rvxtool: " + line(e.message())};

@@ -7,13 +7,17 @@
 //                               when there is no such application
 //   find --db DB FIELD=TEXT...  one KEY per matching application, in key order
 //   init --db DB                creates the register's tables (idempotent)
-//   user --db DB LOGIN [RIGHTS] shows or sets a user's rights
+//   user --db DB [--password-file FILE] LOGIN [RIGHTS]
+//                               shows or sets a user's rights (PostgreSQL:
+//                               the role's groups; FILE's first line its
+//                               password)
 // Exit 2 for a usage error, a database that cannot be opened or an export
 // onto the open database file. "--" ends the options. Without
 // --db: the database the register window uses (the cluster that
 // QVDACFG.ini lists, else the embedded default). find and export only
 // read: on a cluster a standby may serve them. A reason that spans lines is put on
-// one (its line breaks become blanks).
+// one (its line breaks become blanks). A PostgreSQL login that wants a
+// password libpq does not have ends with exit 2, saying where to put it.
 #pragma once
 
 #include "RvxTool.h"

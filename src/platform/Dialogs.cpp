@@ -11,6 +11,7 @@ struct State {
     std::function<Answer(const Shown &)> script;
     std::function<std::optional<QString>(const FileRequest &)> fileScript;
     std::function<std::optional<QStringList>(const FileRequest &)> filesScript;
+    std::function<std::optional<QString>(const LoginRequest &)> loginScript;
     int recordings = 0;  // live Recording guards
     QList<Shown> shown;
 };
@@ -100,6 +101,26 @@ std::optional<QStringList> chooseFiles(const FileRequest &request)
     if (files && files->isEmpty())
         return std::nullopt;
     return files;
+}
+
+std::optional<QString> Presenter::askPassword(const LoginRequest &)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> askPassword(const LoginRequest &request)
+{
+    State &s = state();
+    if (s.loginScript)
+        return s.loginScript(request);
+    if (s.presenter)
+        return s.presenter->askPassword(request);
+    return std::nullopt;
+}
+
+void setLoginScript(std::function<std::optional<QString>(const LoginRequest &)> script)
+{
+    state().loginScript = std::move(script);
 }
 
 void setScript(std::function<Answer(const Shown &)> script)

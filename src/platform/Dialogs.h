@@ -1,5 +1,5 @@
-// Asking the user, GUI-free: message boxes of four kinds and the two file
-// dialogs behind one interface, so commands, the navigator and the data
+// Asking the user, GUI-free: message boxes of four kinds, the two file
+// dialogs and the login box behind one interface, so commands, the navigator and the data
 // core talk to the user only through it. The application object
 // (platform/widgets/Application.h) installs the presenter that shows real
 // boxes (platform/widgets/Dialogs.h); a program without a window may
@@ -48,6 +48,15 @@ struct FileRequest {
     bool confirmOverwrite = true;  // save only: the dialog asks before replacing
 };
 
+// The login box: whose password for what (the text says which database
+// wants it, or why the last one was refused). The password typed is for
+// one connect: never stored, logged or shown.
+struct LoginRequest {
+    QString text;
+    QString user;
+    bool again = false;  // the last password was refused
+};
+
 // What shows the boxes and dialogs.
 class Presenter {
 public:
@@ -56,6 +65,9 @@ public:
     virtual std::optional<QString> chooseFile(const FileRequest &request) = 0;
     // One or more existing files to open; by default the one chooseFile gives.
     virtual std::optional<QStringList> chooseFiles(const FileRequest &request);
+    // The password typed in the login box, or nothing when the user
+    // cancelled; by default nothing (no one to ask).
+    virtual std::optional<QString> askPassword(const LoginRequest &request);
 };
 
 // Installs the presenter (not owned; nullptr removes it). Without one a box
@@ -75,6 +87,10 @@ std::optional<QString> chooseFile(const FileRequest &request);
 // nothing when the user cancelled.
 std::optional<QStringList> chooseFiles(const FileRequest &request);
 
+// The password typed in the login box, or nothing when the user cancelled
+// (also without a presenter). Not recorded in history().
+std::optional<QString> askPassword(const LoginRequest &request);
+
 // The answer of a box closed without a button: Cancel, else No, else Ok.
 Answer escapeAnswer(Buttons buttons);
 // The application's title as boxes show it (its display name, else its name).
@@ -86,6 +102,8 @@ void setScript(std::function<Answer(const Shown &)> script);
 void setFileScript(std::function<std::optional<QString>(const FileRequest &)> script);
 // chooseFiles' answers; without one, chooseFiles takes the file script's one file.
 void setFilesScript(std::function<std::optional<QStringList>(const FileRequest &)> script);
+// askPassword's answers.
+void setLoginScript(std::function<std::optional<QString>(const LoginRequest &)> script);
 
 // While a Recording lives, every box asked for (scripted or shown) is added
 // to history(); when the last one ends the history is dropped. Nothing else

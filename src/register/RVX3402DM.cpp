@@ -27,6 +27,9 @@ const QString kNoApplications = QStringLiteral("SELECT * FROM rvx_application WH
 const QString kNoItems = QStringLiteral("SELECT * FROM rvx_item WHERE 1=0");
 const QString kItemOrder = QStringLiteral("ORDER BY line_no");
 
+// The refusal code of PostgreSQL's insufficient_privilege (SQLSTATE 42501).
+constexpr int kPrivilegeRefusal = 42501;
+
 bool isNumeric(FieldType type)
 {
     return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat;
@@ -118,6 +121,14 @@ public:
         try {
             const RVX3402DM::Busy busy(m_module);
             flow();
+        } catch (const EApplyFailed &e) {
+            m_module->rereadRights(e);
+            try {
+                m_module->followMaster();
+            } catch (const std::exception &) {
+                // The flow's own error is the one to report.
+            }
+            throw;
         } catch (...) {
             try {
                 m_module->followMaster();
@@ -387,6 +398,13 @@ void connectTo(TZMIDASConnection &server, const DatabaseTarget &target, bool cre
     } catch (const EDatabaseTarget &) {
         server.Close();
         throw;
+    } catch (const ELoginRequired &e) {
+        server.Close();
+        // The caller may ask for the password and open again.
+        throw ERegisterLogin(e.reason(), msg(Msg::RegisterCannotOpen).arg(target.displayText(), e.message()));
+    } catch (const ERoleAdmin &e) {
+        server.Close();
+        throw EDatabaseTarget(e.message());
     } catch (const Exception &e) {
         server.Close();
         throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(target.displayText(), e.message()));
@@ -433,11 +451,19 @@ void RVX3402DM::requireOpen() const
         throw EDatabaseTarget(msg(Msg::RegisterCannotOpen).arg(m_databaseText, msg(Msg::DatabaseGone)));
 }
 
+bool RVX3402DM::rightsInDatabase() const
+{
+    return m_server->DriverName() == QLatin1String("QPSQL");
+}
+
 void RVX3402DM::LoadUser(const QString &login)
 {
     requireOpen();
-    const TUserRights rights = regusers::rightsOf(m_server->database()->database(), login);
-    m_user->setID(login);
+    const QSqlDatabase db = m_server->database()->database();
+    // On PostgreSQL the server proved who the clerk is: its role, not the name given.
+    const QString id = rightsInDatabase() ? regusers::currentRole(db) : login;
+    const TUserRights rights = rightsInDatabase() ? regusers::privilegesOf(db) : regusers::rightsOf(db, login);
+    m_user->setID(id);
     m_user->Role()->setRights(rights);
     m_user->RightsChanged();
     // One who may only query writes nothing: on a cluster the reading goes
@@ -456,9 +482,33 @@ void RVX3402DM::LoadUser(const QString &login)
     }
 }
 
-QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
+void RVX3402DM::rereadRights(const EApplyFailed &failed)
+{
+    // The server refused a privilege: the rights changed since they were
+    // read, and the buttons are to show what it allows now.
+    const bool privilege = std::any_of(failed.refusals().cbegin(), failed.refusals().cend(),
+                                       [](const TRefusal &r) { return r.code == kPrivilegeRefusal; });
+    if (!privilege || !rightsInDatabase())
+        return;
+    try {
+        LoadUser(m_user->ID());
+    } catch (const std::exception &) {
+        // The refusal is what the clerk must hear about.
+    }
+}
+
+QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights, const QString &password)
 {
     requireOpen();
+    if (rightsInDatabase()) {
+        // The server decides who may: no check of the client's own rights.
+        regusers::setRoleRights(m_server->database()->database(), login, rights, password);
+        if (login == m_user->ID())
+            LoadUser(login);
+        return {login};
+    }
+    if (!password.isEmpty())
+        throw ERegisterUsage(msg(Msg::RegisterPasswordOnSqlite));
     if (m_user->Role()->Rights() != AllUserRights)
         throw EUserRole(msg(Msg::NoModifyRight));
     const QSqlDatabase db = m_server->database()->database();
@@ -478,7 +528,8 @@ QStringList RVX3402DM::SetUserRights(const QString &login, TUserRights rights)
 TUserRights RVX3402DM::RightsOf(const QString &login) const
 {
     requireOpen();
-    return regusers::rightsOf(m_server->database()->database(), login);
+    const QSqlDatabase db = m_server->database()->database();
+    return rightsInDatabase() ? regusers::privilegesOf(db, login) : regusers::rightsOf(db, login);
 }
 
 qint64 RVX3402DM::nextKey()

@@ -8,7 +8,8 @@
 //                    form's server-list set-up may re-point it at its broker:
 //                    create the module with the application object
 //                    (ApplicationComponent) as owner before the first base form.
-//   USER             TCustomUSER: the user's rights, read from rvx_user.
+//   USER             TCustomUSER: the user's rights, read from rvx_user
+//                    (SQLite) or the role's privileges (PostgreSQL).
 //   coreApplication  TZrCore of the applications (master); its dataset's
 //                    fields are the header fields under their names in the
 //                    data file, app_key, registered_at and source_file.
@@ -83,27 +84,36 @@ public:
     // a PostgreSQL database must have them (rvxtool init), else
     // EDatabaseTarget names the command. Any failure: EDatabaseTarget
     // with the reason (never the password); the module stays closed.
+    // A PostgreSQL login that wants a password libpq does not have, or
+    // refused the one given: ERegisterLogin (an EDatabaseTarget), for the
+    // caller to ask for one and open again.
     void OpenDatabase(const DatabaseTarget &target);
     // Creates the tables that are missing (idempotent); connects first.
     static void InitDatabase(const DatabaseTarget &target);
 
-    // Reads the rights of `login` from rvx_user into USER (ID = login) and
-    // tells the cores and navigators: the table's rights for a listed user,
-    // query only for one not listed, all four while the table is empty.
-    // Call after OpenDatabase (the window: with Param1, else loginName()).
-    // The rights are read on the connection as it is (the primary of a
-    // cluster unless the target was readOnly); for one who may only query
-    // (no add, modify or delete), a cluster's connection that may write is
-    // then opened again ReadOnly (a standby when one answers), while the
-    // cores are still closed.
+    // Reads the user's rights into USER and tells the cores and navigators.
+    // SQLite: the rights of `login` (ID = login) from rvx_user: the table's
+    // rights for a listed user, query only for one not listed, all four
+    // while the table is empty (the window passes the login name).
+    // PostgreSQL: the role the connection logged in as (ID = that role,
+    // `login` is not used) with the rights its privileges give
+    // (RegisterUsers.h), so the buttons and the client queries allow what
+    // the server will. Call after OpenDatabase. The rights are read on the
+    // connection as it is (the primary of a cluster unless the target was
+    // readOnly); for one who may only query (no add, modify or delete), a
+    // cluster's connection that may write is then opened again ReadOnly (a
+    // standby when one answers), while the cores are still closed.
     void LoadUser(const QString &login);
-    // Adds the user or sets its rights (rvxtool user). Only a user with all
-    // four rights may (EUserRole otherwise): the user LoadUser read. While
-    // the table is empty that user is added first with all four rights, so
-    // that someone can still manage the users afterwards. Returns the logins
-    // set, in order.
-    QStringList SetUserRights(const QString &login, TUserRights rights);
-    // The rights `login` has by the table's rule.
+    // Adds the user or sets its rights (rvxtool user); returns the logins
+    // set, in order. SQLite: only a user with all four rights may
+    // (EUserRole otherwise): the user LoadUser read. While the table is
+    // empty that user is added first with all four rights, so that someone
+    // can still manage the users afterwards. A password is refused
+    // (ERegisterUsage). PostgreSQL: makes the login role when missing (with
+    // `password` when given), grants the group roles of `rights` and
+    // revokes the others; the server decides who may (ERoleAdmin).
+    QStringList SetUserRights(const QString &login, TUserRights rights, const QString &password = {});
+    // The rights `login` has: by the table's rule, or its role's privileges.
     TUserRights RightsOf(const QString &login) const;
 
     // --- browsing --------------------------------------------------------------
@@ -213,6 +223,11 @@ private:
     class ItemWatcher;
     class QueryLink;
 
+    // PostgreSQL: the rights are the roles' privileges, not rvx_user.
+    bool rightsInDatabase() const;
+    // After a save or delete the server refused for want of a privilege:
+    // the rights are read again, so the navigator shows what it allows now.
+    void rereadRights(const EApplyFailed &failed);
     void configureCores();
     void closeAll();
     void followMaster();

@@ -1,8 +1,10 @@
 // The register's failures, each with the text the user reads.
 #pragma once
 
+#include "data/DataErrors.h"
 #include "entry/Validation.h"
 #include "platform/Exceptions.h"
+#include "register/DatabaseTarget.h"
 
 // A file that is not registered: the message says why, exactly as the
 // entry program would say it (a save-check fault, 輸入格式錯誤!!, the
@@ -63,4 +65,17 @@ public:
 
 private:
     validation::Fault m_fault;
+};
+// Opening a PostgreSQL database stopped at the login: the server wants a
+// password that libpq does not have, or refused the one given (reason()).
+// The window asks for it and opens again; rvxtool says where to put it.
+class ERegisterLogin : public EDatabaseTarget {
+public:
+    using Reason = ELoginRequired::Reason;
+    ERegisterLogin(Reason reason, QString message) : EDatabaseTarget(std::move(message)), m_reason(reason) {}
+    const char *className() const noexcept override { return "ERegisterLogin"; }
+    Reason reason() const noexcept { return m_reason; }
+
+private:
+    Reason m_reason;
 };

@@ -3,6 +3,7 @@
 #include "data/DataErrors.h"
 #include "data/sql/ServerDatabase.h"
 #include "data/sql/SqlErrors.h"
+#include "register/RegisterUsers.h"
 #include "resources/Messages.h"
 
 #include <QSqlDriver>
@@ -20,6 +21,9 @@ bool isPostgres(const QSqlDatabase &db)
 
 [[noreturn]] void fail(const QSqlError &error)
 {
+    // PostgreSQL's insufficient_privilege (no SQLite code reads so).
+    if (error.nativeErrorCode() == QLatin1String("42501"))
+        throw EPrivilegeRefused(msg(Msg::NoPrivilege));
     throw EDatabaseError(error.text());
 }
 
@@ -61,13 +65,14 @@ QStringList statements(bool postgres)
                               "  line_no INTEGER NOT NULL,\n%1,\n"
                               "  PRIMARY KEY (app_key, line_no))")
                    .arg(cells.join(QStringLiteral(",\n"))));
-    sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_user (\n"
-                              "  login_name VARCHAR(64) NOT NULL PRIMARY KEY,\n"
-                              "  may_add INTEGER NOT NULL DEFAULT 0,\n"
-                              "  may_modify INTEGER NOT NULL DEFAULT 0,\n"
-                              "  may_delete INTEGER NOT NULL DEFAULT 0,\n"
-                              "  may_query INTEGER NOT NULL DEFAULT 0)"));
     if (!postgres) {
+        // PostgreSQL keeps the rights itself (the roles' privileges).
+        sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_user (\n"
+                                  "  login_name VARCHAR(64) NOT NULL PRIMARY KEY,\n"
+                                  "  may_add INTEGER NOT NULL DEFAULT 0,\n"
+                                  "  may_modify INTEGER NOT NULL DEFAULT 0,\n"
+                                  "  may_delete INTEGER NOT NULL DEFAULT 0,\n"
+                                  "  may_query INTEGER NOT NULL DEFAULT 0)"));
         sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_counter (\n"
                                   "  name VARCHAR(20) NOT NULL PRIMARY KEY,\n"
                                   "  next_value INTEGER NOT NULL)"));
@@ -103,6 +108,8 @@ void create(const QSqlDatabase &db)
         QSqlQuery q(handle);
         for (const QString &sql : statements(isPostgres(handle)))
             exec(q, sql);
+        if (isPostgres(handle))
+            regusers::createGroupRoles(handle);
     } catch (...) {
         handle.rollback();
         throw;
@@ -117,7 +124,8 @@ void create(const QSqlDatabase &db)
 bool exists(const QSqlDatabase &db)
 {
     const QStringList tables = db.tables(QSql::Tables);
-    return tables.contains(kApplicationTable) && tables.contains(kItemTable) && tables.contains(kUserTable);
+    return tables.contains(kApplicationTable) && tables.contains(kItemTable)
+           && (isPostgres(db) || tables.contains(kUserTable));
 }
 
 KeyCounter::KeyCounter(ServerDatabase *database) : m_database(database), m_query(database->database())

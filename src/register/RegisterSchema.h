@@ -13,7 +13,10 @@
 //                    application (deleted with it; checked at the commit,
 //                    so the items of a new application may be written
 //                    before it).
-//   rvx_user         login_name and the four rights (0 or 1 each).
+//   rvx_user         login_name and the four rights (0 or 1 each);
+//                    SQLite only: on PostgreSQL the rights are the roles'
+//                    privileges (RegisterUsers.h), granted to four group
+//                    roles that create() makes.
 //   rvx_counter      the next application key (SQLite; PostgreSQL uses the
 //                    sequence rvx_application_key_seq).
 //
@@ -55,10 +58,12 @@ using ItemColumn = appform::ItemColumn;
 const QList<ItemColumn> &itemColumns();
 
 // Creates what is missing (tables, the sequence or counter); what exists
-// is left alone, so running it again changes nothing. One transaction.
-// EDatabaseError with the database's message when it fails.
+// is left alone, so running it again changes nothing; on PostgreSQL also
+// the group roles and their grants. One transaction. EDatabaseError with
+// the database's message when it fails (ERoleAdmin: the role may not make
+// roles).
 void create(const QSqlDatabase &db);
-// The three tables exist.
+// The tables exist (rvx_user on SQLite only).
 bool exists(const QSqlDatabase &db);
 
 // Hands out new application keys, never one handed out before, also

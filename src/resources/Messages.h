@@ -189,6 +189,21 @@ enum class Msg {
     RegisterNotSqliteName,
     RegisterBadSetting,         // a --db URI's option: its key
     RegisterOwnSetting,         // a --db URI's option the connection sets itself: its key
+    // Rights the database enforces: its refusal, the login to it, the clerks' roles.
+    NoPrivilege,                // the database refused: the role lacks the privilege
+    LoginTitle,                 // the login box
+    LoginUser,
+    LoginPassword,
+    LoginPasswordNeeded,        // database, server, role
+    LoginPasswordRefused,       // database, server, role
+    LoginHeadless,              // what rvxtool needs instead of the box
+    RoleAdminNeeded,            // the database's reason
+    RoleMissing,                // role
+    RoleBadName,                // the name as given
+    RoleNameTooLong,            // database name
+    LoginNotParam1,             // parameter 1, the login whose rights apply
+    RegisterPasswordOnSqlite,
+    PasswordFileEmpty,          // file
     // Faces: the Ming face of the forms and styles, and the new Ming face.
     MingFace,
     NewMingFace,

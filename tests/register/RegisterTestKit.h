@@ -12,9 +12,12 @@
 #include "register/RVX3402DM.h"
 #include "register/RegisterFile.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterUsers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -78,11 +81,44 @@ struct Site {
     bool postgres() const { return target.isPostgres(); }
     QString file(const QString &name) const { return files.filePath(name); }
 
-    // A desk: the data module on the site, with `login`'s rights.
+    // PostgreSQL: the clerks made by clerk(), by the name the test gives
+    // them, and their roles; each role's password.
+    QHash<QString, QString> roles;
+    QString rolePassword = QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+
+    // A clerk with `rights`. SQLite: listed in rvx_user. PostgreSQL: a login
+    // role of its own with a password, made by the set-up user as rvxtool
+    // user makes it; roles are the server's, so the role's name carries the
+    // database's. Returns `name`, the login to give desk().
+    QString clerk(const QString &name, TUserRights rights)
+    {
+        auto admin = desk(QString());
+        if (postgres()) {
+            const QString role = name + QLatin1Char('_') + info.databaseName;
+            admin->SetUserRights(role, rights, rolePassword);
+            roles.insert(name, role);
+        } else {
+            regusers::setRights(admin->RemoteServer()->database()->database(), name, rights);
+        }
+        return name;
+    }
+    // Where `login` logs in: its own role for a clerk of clerk() on
+    // PostgreSQL, else the site's target.
+    DatabaseTarget targetFor(const QString &login) const
+    {
+        DatabaseTarget t = target;
+        if (postgres() && roles.contains(login)) {
+            t.user = roles.value(login);
+            t.password = rolePassword;
+        }
+        return t;
+    }
+    // A desk: the data module on the site, with `login`'s rights (on
+    // PostgreSQL: a clerk's role, else the set-up user, who owns the tables).
     std::unique_ptr<RVX3402DM> desk(const QString &login = QStringLiteral("clerk")) const
     {
         auto dm = std::make_unique<RVX3402DM>();
-        dm->OpenDatabase(target);
+        dm->OpenDatabase(targetFor(login));
         dm->LoadUser(login);
         return dm;
     }

@@ -133,7 +133,8 @@ void tst_RegisterFind::typedTextIsData()
 
     QCOMPARE(site.count(regschema::kApplicationTable), kNames.size());
     QCOMPARE(site.count(regschema::kItemTable), kNames.size());
-    QCOMPARE(site.count(regschema::kUserTable), 0);
+    if (!site.postgres())  // PostgreSQL keeps no user table
+        QCOMPARE(site.count(regschema::kUserTable), 0);
 }
 
 void tst_RegisterFind::keysAndOtherFields()

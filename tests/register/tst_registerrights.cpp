@@ -1,6 +1,6 @@
-// Who may do what in the register: rights come from rvx_user, everyone has
-// all four while the table is empty, a user it does not list may query
-// only; the rights reach the navigator's buttons and the client queries,
+// Who may do what in the register: rights come from rvx_user (SQLite),
+// everyone has all four while the table is empty, a user it does not list
+// may query only; on PostgreSQL from the role's privileges. The rights reach the navigator's buttons and the client queries,
 // which refuse a post with the rights message and store nothing.
 #include "NavFind.h"
 #include "RegisterTestKit.h"
@@ -30,7 +30,8 @@ void tst_RegisterRights::rightsOfAUser_data()
     QTest::addColumn<bool>("listOthers");    // the table lists another user
     QTest::addColumn<QString>("own");        // the user's own entry, "" for none
     QTest::addColumn<int>("rights");
-    for (const QString &b : testdb::backends()) {
+    // The table's rule, on SQLite (PostgreSQL keeps no user table: tst_registerroles).
+    for (const QString &b : {QStringLiteral("QSQLITE")}) {
         const QByteArray t = b.toLatin1();
         QTest::addRow("%s empty table", t.data()) << b << false << QString() << int(AllUserRights);
         QTest::addRow("%s not listed", t.data()) << b << true << QString() << int(urQuery);
@@ -72,7 +73,10 @@ void tst_RegisterRights::queryOnlyUser()
     Boxes boxes;
     const qint64 key = site.desk()->RegisterFile(example());
     auto admin = site.desk(QStringLiteral("admin"));
-    admin->SetUserRights(QStringLiteral("admin"), AllUserRights);
+    if (!site.postgres())
+        admin->SetUserRights(QStringLiteral("admin"), AllUserRights);
+    else  // a role that may only SELECT
+        site.clerk(QStringLiteral("visitor"), urQuery);
 
     auto dm = site.desk(QStringLiteral("visitor"));
     QCOMPARE(dm->USER()->Role()->Rights(), TUserRights(urQuery));
@@ -105,11 +109,19 @@ void tst_RegisterRights::queryOnlyUser()
     QVERIFY_THROWS_EXCEPTION(EUserRole, dm->coreItem()->DeleteRecord());
     QCOMPARE(site.value(QStringLiteral("SELECT appl_name FROM rvx_application")), QStringLiteral("示範貿易股份有限公司"));
 
-    // Nor may the user hand out rights, also not to itself.
-    QVERIFY_THROWS_EXCEPTION(EUserRole, dm->SetUserRights(QStringLiteral("visitor"), AllUserRights));
-    QCOMPARE(dm->RightsOf(QStringLiteral("visitor")), TUserRights(urQuery));
+    // Nor may the user hand out rights, also not to itself (on PostgreSQL the server refuses).
+    if (site.postgres()) {
+        QVERIFY_THROWS_EXCEPTION(ERoleAdmin, dm->SetUserRights(dm->USER()->ID(), AllUserRights));
+        QCOMPARE(dm->RightsOf(dm->USER()->ID()), TUserRights(urQuery));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(EUserRole, dm->SetUserRights(QStringLiteral("visitor"), AllUserRights));
+        QCOMPARE(dm->RightsOf(QStringLiteral("visitor")), TUserRights(urQuery));
+    }
     // A user without the query right finds nothing and writes nothing back.
-    admin->SetUserRights(QStringLiteral("adder"), TUserRights(urAdd));
+    if (site.postgres())
+        site.clerk(QStringLiteral("adder"), TUserRights(urAdd));
+    else
+        admin->SetUserRights(QStringLiteral("adder"), TUserRights(urAdd));
     auto adder = site.desk(QStringLiteral("adder"));
     QVERIFY_THROWS_EXCEPTION(EUserRole, adder->Find({{QStringLiteral("appl_name"), QStringLiteral("示範")}}));
     QVERIFY_THROWS_EXCEPTION(EUserRole, adder->ExportApplication(key, site.file(QStringLiteral("no.RVX"))));

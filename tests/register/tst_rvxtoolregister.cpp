@@ -355,6 +355,9 @@ void tst_RvxtoolRegister::rightsOfTheOneRunningIt()
         QVERIFY(!r.err.contains(info.password.toUtf8()));
     }
 
+    if (site.postgres())
+        return;  // the rights are the roles' privileges there (tst_registerroles)
+
     // The first user set brings the one who set it along, with every right.
     rvxtool::Result r = tool({QStringLiteral("user"), QStringLiteral("--db"), db, QStringLiteral("clerk"), QStringLiteral("add,query")});
     QCOMPARE(r.exitCode, 0);
@@ -373,6 +376,13 @@ void tst_RvxtoolRegister::rightsOfTheOneRunningIt()
     r = tool({QStringLiteral("user"), QStringLiteral("--db"), db, me, QStringLiteral("all")});
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.err, QByteArray("rvxtool: 你沒有修改資料集權限，請洽系統管理員！\n"));
+    // A local file's users have no passwords.
+    const QString passwordFile = site.file(QStringLiteral("pw"));
+    writeBytes(passwordFile, "secret\n");
+    r = tool({QStringLiteral("user"), QStringLiteral("--db"), db, QStringLiteral("--password-file"), passwordFile,
+              QStringLiteral("clerk"), QStringLiteral("query")});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("rvxtool: ") + msg(Msg::RegisterPasswordOnSqlite) + QLatin1Char('\n'));
 }
 
 void tst_RvxtoolRegister::processExitCodes()

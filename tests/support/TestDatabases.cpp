@@ -223,6 +223,10 @@ ServerDatabase *openSecondDesk(ServerDatabase *first, const QString &name)
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(first->connectionName(), connection);
+        // A connection keeps no password once open: the test servers' login.
+        if (db.driverName() == QLatin1String("QPSQL") && db.password().isEmpty()
+            && db.userName() == postgresLogin().user)
+            db.setPassword(postgresLogin().password);
         if (db.open())
             return new ServerDatabase(connection);
         error = QStringLiteral("Cannot open a second connection to %1: %2")

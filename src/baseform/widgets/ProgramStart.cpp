@@ -3,6 +3,7 @@
 #include "baseform/Launcher.h"
 #include "baseform/widgets/ShowProbe.h"
 #include "controls/widgets/Zt3Common.h"
+#include "platform/Exceptions.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WindowFonts.h"
 
@@ -42,6 +43,8 @@ int RunProgram(int &argc, char **argv, const CreateProgramForms &createForms)
     QWidget *mainWindow = nullptr;
     try {
         mainWindow = createForms(forms);
+    } catch (const EAbort &) {
+        return 0;  // the start was ended on purpose (a cancelled login)
     } catch (const std::exception &e) {
         Application::showException(e);
         return 1;

@@ -52,5 +52,6 @@ using CreateProgramForms = std::function<QWidget *(ProgramForms &forms)>;
 
 // Runs the program; returns its exit code. A failure to create the forms
 // is shown the platform's standard way (an error box), then the forms made
-// so far are released and the exit code is 1.
+// so far are released and the exit code is 1; EAbort (the user ended the
+// start, as by cancelling a login) releases them with exit code 0.
 int RunProgram(int &argc, char **argv, const CreateProgramForms &createForms);

@@ -1,6 +1,7 @@
 #include "data/sql/Connection.h"
 
 #include "data/sql/AppServer.h"
+#include "data/sql/PgLogin.h"
 #include "data/DataErrors.h"
 #include "data/sql/ServerDatabase.h"
 #include "data/sql/SqlProvider.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,22 @@ QString reachedNode(const QSqlDatabase &db)
 const QString LinkOptions = QStringLiteral(
     "keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;tcp_user_timeout=10000");
 
+// A PostgreSQL connect failed: when it was the login (the server wanted a
+// password libpq did not have, or refused the one sent), ELoginRequired
+// says so, naming the database and the role; otherwise nothing.
+void refuseLogin(const pglogin::Parameters &parameters, const QStringList &addresses)
+{
+    const pglogin::Probe probe = pglogin::probe(parameters);
+    using Reason = ELoginRequired::Reason;
+    const QString servers = addresses.join(msg(Msg::ListSeparator));
+    if (probe.outcome == pglogin::Outcome::PasswordMissing)
+        throw ELoginRequired(Reason::PasswordMissing,
+                             msg(Msg::LoginPasswordNeeded).arg(parameters.database, servers, probe.user));
+    if (probe.outcome == pglogin::Outcome::PasswordRefused)
+        throw ELoginRequired(Reason::PasswordRefused,
+                             msg(Msg::LoginPasswordRefused).arg(parameters.database, servers, probe.user));
+}
+
 } // namespace
 
 Connection::Connection(Component *owner) : ProviderServer(owner) {}
@@ -66,6 +84,7 @@ Connection::~Connection()
     } catch (const std::exception &) {
         // A destructor cannot report it; the database is closed regardless.
     }
+    pglogin::wipe(m_password);
 }
 
 void Connection::setConnected(bool on)
@@ -209,7 +228,13 @@ void Connection::reconnect()
     // list again until a node answers.
     const QDeadlineTimer deadline(m_failoverTimeout);
     Q_EMIT failingOver(true);
-    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    // The login worked on this link: a node that does not answer now is
+    // no question of the password (and is not asked twice).
+    m_reconnecting = true;
+    const auto done = qScopeGuard([this] {
+        m_reconnecting = false;
+        Q_EMIT failingOver(false);
+    });
     for (;;) {
         try {
             Open();
@@ -233,7 +258,11 @@ bool Connection::committedOnPrimary(const ServerDatabase::CommitMark &mark)
     m_lostNode = m_connectedTo;
     const QDeadlineTimer deadline(std::max(m_failoverTimeout, 0));
     Q_EMIT failingOver(true);
-    const auto done = qScopeGuard([this] { Q_EMIT failingOver(false); });
+    const bool reconnecting = std::exchange(m_reconnecting, true);
+    const auto done = qScopeGuard([this, reconnecting] {
+        m_reconnecting = reconnecting;
+        Q_EMIT failingOver(false);
+    });
     QString reason;
     for (;;) {
         std::optional<bool> committed;
@@ -373,6 +402,8 @@ std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
     std::unique_ptr<ServerDatabase> db;
     try {
         db = openNodes(list, readWrite);
+    } catch (const ELoginRequired &) {
+        throw;
     } catch (const EDatabaseError &e) {
         throw EDatabaseError(msg(Msg::NoServerReached)
                                  .arg(list.addresses.join(msg(Msg::ListSeparator)), e.message()));
@@ -403,13 +434,19 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
             options += QLatin1Char(';') + m_extraOptions;
         db.setConnectOptions(options);
         if (db.open()) {
+            db.setPassword(QString());  // libpq has it now; Qt need not keep it
             auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
             opened->setAnswerDeadline(m_answerTimeout);
             return opened;
         }
         error = db.lastError().text();
+        db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
+    if (!m_reconnecting)
+        refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
+                     readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout},
+                    nodes.addresses);
     throw EDatabaseError(error);
 }
 
@@ -443,13 +480,18 @@ std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, in
             }
         }
         if (db.open()) {
+            db.setPassword(QString());  // libpq has it now; Qt need not keep it
             auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
             opened->setAnswerDeadline(m_answerTimeout);
             return opened;
         }
         error = db.lastError().text();
+        db.setPassword(QString());
     }
     QSqlDatabase::removeDatabase(name);
+    if (m_driverName == QLatin1String("QPSQL") && !m_reconnecting)
+        refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout},
+                    {host + QLatin1Char(':') + QString::number(port)});
     if (isSqlite(m_driverName))
         throw EDatabaseError(msg(Msg::CannotOpenDatabaseFile).arg(m_databaseName, error));
     throw EDatabaseError(msg(Msg::CannotReachServer)

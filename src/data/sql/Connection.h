@@ -107,7 +107,12 @@ public:
     void setPort(int port) { m_port = port; }
     QString UserName() const { return m_userName; }
     void setUserName(const QString &name) { m_userName = name; }
-    // Kept in memory only; never shown or written to an error text.
+    // Kept in memory only, for the reconnects of a failover, and wiped with
+    // the connection; never shown or written to an error text. Qt's copy is
+    // cleared once connected (libpq keeps its own in its connection while
+    // that lives). Without one libpq takes ~/.pgpass or PGPASSWORD; a
+    // server that wants a password it does not get, or refuses the one
+    // sent, fails the connect with ELoginRequired.
     void setPassword(const QString &password) { m_password = password; }
     // Whether the server object offers IDataBase (default true).
     bool OfferDataBase() const { return m_offerDataBase; }
@@ -220,6 +225,7 @@ private:
     int m_port = DefaultPostgresPort;
     QString m_userName;
     QString m_password;
+    bool m_reconnecting = false;  // a lost link is being replaced: no login question
     bool m_offerDataBase = true;
     int m_connectTimeout = 10;
     bool m_readOnly = false;

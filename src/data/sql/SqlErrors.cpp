@@ -63,6 +63,11 @@ bool duplicateKey(const QSqlError &error)
     return code == QLatin1String("1555") || code == QLatin1String("2067") || code == QLatin1String("23505");
 }
 
+bool privilegeRefused(const QSqlDatabase &db, const QSqlError &error)
+{
+    return isPostgres(db) && error.nativeErrorCode() == QLatin1String("42501");
+}
+
 quint16 sqlStateCode(const QString &state)
 {
     if (state.size() != 5)
@@ -104,6 +109,8 @@ quint16 refusalCode(const QSqlDatabase &db, const QSqlError &error)
 
 QString refusalMessage(const QSqlDatabase &db, const QSqlError &error)
 {
+    if (privilegeRefused(db, error))
+        return msg(Msg::NoPrivilege);
     const QString message = text(error);
     if (isPostgres(db) && !error.nativeErrorCode().isEmpty())
         return QLatin1Char('[') + error.nativeErrorCode() + QLatin1String("] ") + message;
@@ -118,6 +125,8 @@ void raise(ServerDatabase *database, const QSqlError &error)
             database->connectionLost();
         throw EDatabaseError(msg(Msg::ConnectionLost).arg(text(error)));
     }
+    if (privilegeRefused(db, error))
+        throw EPrivilegeRefused(msg(Msg::NoPrivilege));
     throw EDatabaseError(msg(Msg::StatementFailed).arg(refusalMessage(db, error)));
 }
 

@@ -37,6 +37,11 @@ bool transactionLost(const QSqlDatabase &db);
 // (1555) or SQLITE_CONSTRAINT_UNIQUE (2067), PostgreSQL's 23505.
 bool duplicateKey(const QSqlError &error);
 
+// The database refused the statement for want of a privilege: PostgreSQL's
+// 42501 (insufficient_privilege). Its message is the system's own
+// (Msg::NoPrivilege), in the refusal and in the raised EPrivilegeRefused.
+bool privilegeRefused(const QSqlDatabase &db, const QSqlError &error);
+
 // The code of a PostgreSQL SQLSTATE: its number when it is five digits
 // below 60000, else 60000 + 36 * c1 + c2 of its class (c = the base-36
 // value of a character, 0-9 then A-Z); 65535 when there is none.

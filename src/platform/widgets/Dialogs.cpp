@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "LoginBox.h"
 
 #include "resources/Messages.h"
 
@@ -180,6 +181,12 @@ std::optional<QStringList> WidgetPresenter::chooseFiles(const FileRequest &reque
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles();
+}
+
+std::optional<QString> WidgetPresenter::askPassword(const LoginRequest &request)
+{
+    LoginBox box(request, ownerWindow());
+    return box.ask();
 }
 
 } // namespace dialogs

@@ -16,6 +16,8 @@ public:
     Answer showBox(const Shown &box) override;
     std::optional<QString> chooseFile(const FileRequest &request) override;
     std::optional<QStringList> chooseFiles(const FileRequest &request) override;
+    // The login box (LoginBox.h).
+    std::optional<QString> askPassword(const LoginRequest &request) override;
 };
 
 } // namespace dialogs

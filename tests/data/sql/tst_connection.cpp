@@ -14,6 +14,7 @@
 #include "data/sql/ServerDatabase.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void failedConnectLeavesNothing_data();
     void failedConnectLeavesNothing();
     void failedSubclassStepLeavesNothing();
+    void loginTellsWhatTheServerWanted_data();
+    void loginTellsWhatTheServerWanted();
     void invalidSettingsFailOpenNamingTheFault_data();
     void invalidSettingsFailOpenNamingTheFault();
 };
@@ -392,6 +395,70 @@ void tst_Connection::failedConnectLeavesNothing()
     QVERIFY(!conn.appServer());
     QVERIFY(conn.steps.isEmpty());
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+// The password from the connection, libpq's password file or PGPASSWORD;
+// a connect the server refused at the login says whether a password was
+// missing or refused, anything else is no login question. Once connected,
+// Qt keeps no copy of the password.
+void tst_Connection::loginTellsWhatTheServerWanted_data()
+{
+    QTest::addColumn<QString>("given");      // the connection's password: "right", "wrong", ""
+    QTest::addColumn<QString>("source");     // libpq's own: "file", "environment", ""
+    QTest::addColumn<bool>("missingDatabase");
+    QTest::addColumn<int>("outcome");        // 0 connected, 1 missing, 2 refused, 3 another failure
+    QTest::newRow("given") << "right" << "" << false << 0;
+    QTest::newRow("password file") << "" << "file" << false << 0;
+    QTest::newRow("PGPASSWORD") << "" << "environment" << false << 0;
+    QTest::newRow("none anywhere") << "" << "" << false << 1;
+    QTest::newRow("wrong") << "wrong" << "" << false << 2;
+    QTest::newRow("wrong over the right file") << "wrong" << "file" << false << 2;
+    QTest::newRow("no such database") << "right" << "" << true << 3;
+}
+
+void tst_Connection::loginTellsWhatTheServerWanted()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, source);
+    QFETCH(bool, missingDatabase);
+    QFETCH(int, outcome);
+    testdb::DatabaseInfo info = testdb::createDatabase(QStringLiteral("QPSQL"), QStringLiteral("login"));
+    const QString right = info.password;
+    QTemporaryDir dir;
+    const QString passfile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(passfile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (source == QLatin1String("file"))
+            file.write(QStringLiteral("*:*:*:%1:%2\n").arg(info.user, right).toUtf8());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    qputenv("PGPASSFILE", passfile.toLocal8Bit());
+    if (source == QLatin1String("environment"))
+        qputenv("PGPASSWORD", right.toUtf8());
+    else
+        qunsetenv("PGPASSWORD");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("PGPASSFILE");
+        qunsetenv("PGPASSWORD");
+    });
+    info.password = given == QLatin1String("right") ? right : given == QLatin1String("wrong") ? QStringLiteral("wrong-8271") : QString();
+    if (missingDatabase)
+        info.databaseName = QStringLiteral("no_such_db_8271");
+    Connection conn;
+    testdb::configure(conn, info);
+    int got = 0;
+    try {
+        conn.Open();
+        QVERIFY(conn.database()->database().password().isEmpty());
+    } catch (const ELoginRequired &e) {
+        got = e.reason() == ELoginRequired::Reason::PasswordMissing ? 1 : 2;
+        QVERIFY2(e.message().contains(info.user) && e.message().contains(info.databaseName), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(right));
+    } catch (const EDatabaseError &) {
+        got = 3;
+    }
+    QCOMPARE(got, outcome);
 }
 
 void tst_Connection::failedSubclassStepLeavesNothing()

@@ -39,7 +39,7 @@ struct RegisterDesk {
         dm = std::make_unique<RVX3402DM>();
         form.reset(TfmBase::createForm<TRVX3402FM>(dm.get()));
         form->OpenMaximized = false;
-        dm->OpenDatabase(site.target);
+        dm->OpenDatabase(site.targetFor(login));
         dm->LoadUser(login);
         dm->OpenAll();
         form->resize(1280, 720);

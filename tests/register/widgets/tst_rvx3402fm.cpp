@@ -421,7 +421,8 @@ void tst_RVX3402FM::refusedFilesAreToldAndNothingOfThemStored()
     QCOMPARE(d.form->source_file->text(), QStringLiteral("example.rvx"));
 }
 
-// A user the table does not list: no add, modify, delete (nor OK, copy
+// A user the table does not list (on PostgreSQL: a role that may only
+// SELECT): no add, modify, delete (nor OK, copy
 // or registering); typing starts no edit and the item cells take nothing;
 // query by form and writing back still work.
 void tst_RVX3402FM::queryOnlyUserSeesNoAddModifyOrDelete()
@@ -432,9 +433,11 @@ void tst_RVX3402FM::queryOnlyUserSeesNoAddModifyOrDelete()
         std::unique_ptr<RVX3402DM> boss = d.site.desk(QStringLiteral("boss"));
         boss->OpenAll();
         boss->RegisterFile(example());
-        boss->SetUserRights(QStringLiteral("boss"), AllUserRights);
+        if (!d.site.postgres())
+            boss->SetUserRights(QStringLiteral("boss"), AllUserRights);
     }
-    QVERIFY(d.start(QStringLiteral("clerk")));
+    // On PostgreSQL the role's privileges: SELECT only.
+    QVERIFY(d.start(d.site.postgres() ? d.site.clerk(QStringLiteral("clerk"), urQuery) : QStringLiteral("clerk")));
     Clerk clerk;
     for (TButtonID id : {tbbAdd, tbbModify, tbbDelete, tbbOK, tbbCopyRecord})
         QVERIFY2(!d.shows(id), qPrintable(QString::number(id)));
