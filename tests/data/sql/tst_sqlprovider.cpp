@@ -147,12 +147,24 @@ void tst_SqlProvider::readsWhatQtSqlReads()
     QFETCH(QString, backend);
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("oddvalues")));
     if (isPostgres(db.get())) {
+        // Texts, numbers and dates at their edges: beyond 9999 and before
+        // Christ, infinite, not a number, too long for a compact cell.
         exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i BIGINT, f DOUBLE PRECISION, "
-                                      "d DATE, b BYTEA, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
-        exec(db.get(), QStringLiteral("INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
-                                      "(2, '', 0, 0, '0001-01-01', '', 0, false, '00:00'), "
+                                      "d DATE, b BYTEA, m NUMERIC(12,2), bo BOOLEAN, tm TIME, si SMALLINT, "
+                                      "v VARCHAR(8), c CHAR(4), r REAL, ts TIMESTAMP, n NUMERIC)"));
+        exec(db.get(), QStringLiteral("INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                      "NULL, NULL, NULL, NULL, NULL), "
+                                      "(2, '', 0, 0, '0001-01-01', '', 0, false, '00:00', 0, '', '', 0, "
+                                      "'2024-02-29 12:30:45.12', 0), "
                                       "(3, '退運貨品第12號😀', 9007199254740993, 1e300, '9999-12-31', '\x00ff', "
-                                      "1234567890.25, true, '23:59:58.5')"));
+                                      "1234567890.25, true, '23:59:58.5', -32768, '中文', '中', 1.1, "
+                                      "'1999-12-31 23:59:59', 1e-20), "
+                                      "(4, repeat('退', 30000), -9223372036854775808, 'NaN', 'infinity', NULL, -0.5, "
+                                      "NULL, NULL, 32767, 'abc', 'ab', 'Infinity', 'infinity', 'NaN'), "
+                                      "(5, 'A' || chr(65279), 9223372036854775807, '-Infinity', '0044-03-15 BC', NULL, "
+                                      "NULL, NULL, NULL, NULL, NULL, NULL, 5e-45, NULL, 12345678901234567890.5), "
+                                      "(6, 'x', -1, 4.9e-324, '10000-01-01', NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                      "-0.0, NULL, -1)"));
     } else {
         exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i INTEGER, f REAL, d DATE, "
                                       "b BLOB, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
@@ -183,8 +195,10 @@ void tst_SqlProvider::readsWhatQtSqlReads()
         for (int c = 0; c < ds.fieldCount(); ++c) {
             const QVariant ours = ds.field(c)->value();
             const QVariant qt = sqlvalues::fromDatabase(ds.fieldDefs()[c].DataType, q.value(c));
+            const bool notANumber = ours.typeId() == QMetaType::Double && qIsNaN(ours.toDouble())
+                                    && qt.typeId() == QMetaType::Double && qIsNaN(qt.toDouble());
             const bool same = ours.metaType() == qt.metaType() && ours.isNull() == qt.isNull()
-                              && (ours.isNull() || ours == qt);
+                              && (ours.isNull() || ours == qt || notANumber);
             QVERIFY2(same, qPrintable(QStringLiteral("row %1 %2: %3 %4, Qt SQL %5 %6")
                                           .arg(rows + 1)
                                           .arg(ds.field(c)->FieldName(), QString::fromLatin1(ours.typeName()),
@@ -192,7 +206,7 @@ void tst_SqlProvider::readsWhatQtSqlReads()
         }
     }
     QVERIFY(!q.next());
-    QCOMPARE(rows, isPostgres(db.get()) ? 3 : 8);
+    QCOMPARE(rows, isPostgres(db.get()) ? 6 : 8);
 }
 
 void tst_SqlProvider::readOnlyResults_data()
