@@ -46,6 +46,8 @@ private slots:
     void everyTypeRoundTrips();
     void readsWhatQtSqlReads_data() { addBackends(); }
     void readsWhatQtSqlReads();
+    void insertedRecordHoldsWhatTheDatabaseHolds_data() { addBackends(); }
+    void insertedRecordHoldsWhatTheDatabaseHolds();
     void readOnlyResults_data();
     void readOnlyResults();
     void parametersAreBound_data() { addBackends(); }
@@ -207,6 +209,46 @@ void tst_SqlProvider::readsWhatQtSqlReads()
     }
     QVERIFY(!q.next());
     QCOMPARE(rows, isPostgres(db.get()) ? 6 : 8);
+}
+
+void tst_SqlProvider::insertedRecordHoldsWhatTheDatabaseHolds()
+{
+    // After an insert the record holds what the database keeps: the key it
+    // assigned, a default for a value left empty, a decimal as it was
+    // stored; a value kept as sent stays as it was.
+    QFETCH(QString, backend);
+    std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("filled")));
+    const bool pg = isPostgres(db.get());
+    exec(db.get(), QStringLiteral("CREATE TABLE filled (id %1 PRIMARY KEY, code VARCHAR(10) NOT NULL, "
+                                  "desk VARCHAR(10) DEFAULT 'front', amount NUMERIC(8,2), made DATE, qty INTEGER)")
+                       .arg(pg ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER")));
+    exec(db.get(), QStringLiteral("INSERT INTO filled (id, code) VALUES (7, 'old')"));
+    if (pg)
+        exec(db.get(), QStringLiteral("SELECT setval('filled_id_seq', 7)"));
+    SqlProvider provider(db.get());
+    ClientDataSet ds;
+    ds.setProvider(&provider);
+    ds.setCommandText(QStringLiteral("SELECT * FROM filled ORDER BY id"));
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("新"));
+    ds.FieldByName(QStringLiteral("amount"))->setAsString(QStringLiteral("12.345"));
+    ds.FieldByName(QStringLiteral("made"))->setValue(QDate(2024, 2, 29));
+    ds.FieldByName(QStringLiteral("qty"))->setValue(3);
+    ds.Post();
+    QCOMPARE(ds.ApplyUpdates(-1), 0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("id"))->asInteger(), 8);
+    QCOMPARE(ds.FieldByName(QStringLiteral("desk"))->asString(), QStringLiteral("front"));
+    QVariantList held;
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        held.append(ds.field(c)->value());
+    ds.Close();
+    ds.Open();
+    ds.Last();
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        QCOMPARE(held.at(c), ds.field(c)->value());
+    // SQLite keeps the decimal as it came; PostgreSQL rounds it.
+    QCOMPARE(ds.FieldByName(QStringLiteral("amount"))->asString(), pg ? QStringLiteral("12.35") : QStringLiteral("12.345"));
 }
 
 void tst_SqlProvider::readOnlyResults_data()
