@@ -331,7 +331,11 @@ void tst_SqlProvider::onlyQueriesAreOpened()
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("notquery")));
     createItems(db.get(), 2);
     SqlProvider provider(db.get());
-    for (const QString &sql : {QStringLiteral("DELETE FROM item"), QStringLiteral("SELECT * FROM item; DELETE FROM item")}) {
+    // The last two hide a second statement in quotes that PostgreSQL reads
+    // otherwise (an escaped quote, a dollar quote).
+    for (const QString &sql : {QStringLiteral("DELETE FROM item"), QStringLiteral("SELECT * FROM item; DELETE FROM item"),
+                               QStringLiteral("SELECT * FROM item WHERE code = E'a\\'' ; DELETE FROM item; --'"),
+                               QStringLiteral("SELECT * FROM item WHERE code = $$'$$; DELETE FROM item; --'")}) {
         provider.DataRequest(QVariantList{4096, 4097, sql});
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, provider.openCursor(Params()));
     }
