@@ -13,6 +13,13 @@
 //                    application (deleted with it; checked at the commit,
 //                    so the items of a new application may be written
 //                    before it).
+//                    The fields a clerk finds an application by (the
+//                    declaration numbers, the applicant's code and name,
+//                    when it was registered) are indexed for query by
+//                    form's prefix match: on PostgreSQL by text_pattern_ops,
+//                    which serves LIKE in any collation; on SQLite plainly,
+//                    which serves LIKE because every connection makes LIKE
+//                    tell letter case apart (prepareConnection).
 //   rvx_user         login_name and the four rights (0 or 1 each).
 //   rvx_counter      the next application key (SQLite; PostgreSQL uses the
 //                    sequence rvx_application_key_seq).
@@ -46,13 +53,17 @@ inline const QString kSourceFile = QStringLiteral("source_file");
 // order of its header lines (kind, imp_appl_cust, ..., goods_st_addr).
 const QStringList &headerFields();
 
+// The header fields (and registered_at) with an index of their own, named
+// rvx_application_FIELD.
+const QStringList &indexedFields();
+
 // The item columns, rvx_item's fields: the goods columns of the entry
 // form's grid, each with its field, its grid column and its header text
 // (row 0), which names the cell in the file.
 using ItemColumn = appform::ItemColumn;
 const QList<ItemColumn> &itemColumns();
 
-// Creates what is missing (tables, the sequence or counter); what exists
+// Creates what is missing (tables, indexes, the sequence or counter); what exists
 // is left alone, so running it again changes nothing. One transaction.
 // EDatabaseError with the database's message when it fails.
 void create(const QSqlDatabase &db);
