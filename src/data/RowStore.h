@@ -104,6 +104,7 @@ public:
         else
             put(at(row, column), Null, 0);
     }
+    void setInt(qint32 row, int column, int v) { put(at(row, column), Int, quint64(qint64(v))); }
     void setLongLong(qint32 row, int column, qint64 v) { put(at(row, column), LongLong, quint64(v)); }
     void setULongLong(qint32 row, int column, quint64 v) { put(at(row, column), ULongLong, v); }
     void setDouble(qint32 row, int column, double v) { put(at(row, column), Double, std::bit_cast<quint64>(v)); }

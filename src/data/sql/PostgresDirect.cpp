@@ -122,22 +122,76 @@ bool ResultReader::read(int row, int column, RowStore &rows, qint32 target) cons
     }
     const char *text = PQgetvalue(m_result, row, column);
     const int length = PQgetlength(m_result, row, column);
+    // The common values straight into the store, where fromDatabase would
+    // keep them as Qt's driver gives them (a date, a Boolean always).
+    const bool kept = !converted(col.type);
+    switch (col.kind) {
+    case Kind::Date:
+        if (length == 10) {
+            const QDate d = sqlvalues::isoDate(text);
+            if (d.isValid()) {
+                rows.setDate(target, column, d);
+                return true;
+            }
+        }
+        break;
+    case Kind::Int: {
+        int v = 0;
+        if (!whole(text, length, v))
+            return false;  // Qt's own reading of what this does not read
+        if (kept) {
+            rows.setInt(target, column, v);
+            return true;
+        }
+        break;
+    }
+    case Kind::BigInt:
+        if (kept && text[0] == '-') {
+            qlonglong v = 0;
+            if (!whole(text, length, v))
+                return false;
+            rows.setLongLong(target, column, v);
+            return true;
+        }
+        if (kept) {
+            qulonglong v = 0;
+            if (!whole(text, length, v))
+                return false;
+            rows.setULongLong(target, column, v);
+            return true;
+        }
+        break;
+    case Kind::Float:
+        if (kept) {
+            double v = 0;
+            if (!whole(text, length, v))
+                return false;
+            rows.setDouble(target, column, v);
+            return true;
+        }
+        break;
+    case Kind::Text:
+        if (kept && rows.setText(target, column, text, length))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return readAsValue(col, text, length, rows, target, column);
+}
+
+bool ResultReader::readAsValue(const Column &col, const char *text, int length, RowStore &rows, qint32 target,
+                               int column) const
+{
     // What Qt's driver makes of the text; then the field's form of it.
     QVariant value;
     switch (col.kind) {
     case Kind::Qt:
         return false;
     case Kind::Bool:
-        value = QVariant(text[0] == 't');  // fromDatabase keeps a Boolean
+        value = QVariant(text[0] == 't');
         break;
     case Kind::Date:
-        if (length == 10) {
-            const QDate d = sqlvalues::isoDate(text);
-            if (d.isValid()) {
-                rows.setDate(target, column, d);  // fromDatabase keeps a date
-                return true;
-            }
-        }
         value = QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
         break;
     case Kind::Int: {
@@ -152,36 +206,22 @@ bool ResultReader::read(int row, int column, RowStore &rows, qint32 target) cons
             qlonglong v = 0;
             if (!whole(text, length, v))
                 return false;
-            if (!converted(col.type)) {
-                rows.setLongLong(target, column, v);
-                return true;
-            }
             value = QVariant(v);
         } else {
             qulonglong v = 0;
             if (!whole(text, length, v))
                 return false;
-            if (!converted(col.type)) {
-                rows.setULongLong(target, column, v);
-                return true;
-            }
             value = QVariant(v);
         }
         break;
     case Kind::Float: {
         double v = 0;
         if (!whole(text, length, v))
-            return false;  // Qt's own reading of what this does not read
-        if (!converted(col.type)) {
-            rows.setDouble(target, column, v);
-            return true;
-        }
+            return false;
         value = QVariant(v);
         break;
     }
     case Kind::Text:
-        if (!converted(col.type) && rows.setText(target, column, text, length))
-            return true;
         value = QVariant(QString::fromUtf8(text, length));
         break;
     case Kind::Numeric:

@@ -44,6 +44,8 @@ private:
         FieldType type = ftUnknown;
         QMetaType nullType;  // what Qt gives for a null
     };
+    bool readAsValue(const Column &col, const char *text, int length, RowStore &rows, qint32 target,
+                     int column) const;
     ResultReader(pg_result *result, std::vector<Column> columns) : m_result(result), m_columns(std::move(columns)) {}
 
     pg_result *m_result;
