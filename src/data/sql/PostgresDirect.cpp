@@ -1,6 +1,7 @@
 #include "data/sql/PostgresDirect.h"
 
 #include "data/RowStore.h"
+#include "data/sql/LibPq.h"
 #include "data/sql/SqlValues.h"
 
 #include <QSqlDriver>
@@ -9,7 +10,6 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
-#include <libpq-fe.h>
 
 #include <charconv>
 #include <cstring>
@@ -72,13 +72,14 @@ std::unique_ptr<ResultReader> ResultReader::open(const QSqlQuery &query, const s
     if (!result || query.isForwardOnly() || !query.isActive() || !query.isSelect())
         return nullptr;
     pg_result *res = handleOf<pg_result>(result->handle(), "pg_result*");
-    if (!res || PQresultStatus(res) != PGRES_TUPLES_OK || PQnfields(res) != int(types.size())
-        || PQbinaryTuples(res))
+    const libpq::Functions *pq = libpq::functions();
+    if (!res || !pq || pq->resultStatus(res) != PGRES_TUPLES_OK || pq->nfields(res) != int(types.size())
+        || pq->binaryTuples(res))
         return nullptr;
     const QSqlDriver *driver = query.driver();
     const PGconn *conn = driver ? handleOf<pg_conn>(driver->handle(), "pg_conn*") : nullptr;
     // Qt reads texts as UTF-8 only on a UTF-8 connection.
-    const bool utf8 = conn && std::strcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") == 0;
+    const bool utf8 = conn && std::strcmp(pq->encodingToChar(pq->clientEncoding(conn)), "UTF8") == 0;
     const bool precise = query.numericalPrecisionPolicy() == QSql::HighPrecision;
     const QSqlRecord record = query.record();
     std::vector<Column> columns(types.size());
@@ -86,7 +87,7 @@ std::unique_ptr<ResultReader> ResultReader::open(const QSqlQuery &query, const s
         Column &col = columns[size_t(c)];
         col.type = types[size_t(c)];
         col.nullType = record.field(c).metaType();
-        switch (PQftype(res, c)) {
+        switch (pq->ftype(res, c)) {
         case BoolOid: col.kind = Kind::Bool; break;
         case Int2Oid:
         case Int4Oid: col.kind = Kind::Int; break;
@@ -102,7 +103,7 @@ std::unique_ptr<ResultReader> ResultReader::open(const QSqlQuery &query, const s
         default: col.kind = Kind::Qt; break;
         }
     }
-    return std::unique_ptr<ResultReader>(new ResultReader(res, std::move(columns)));
+    return std::unique_ptr<ResultReader>(new ResultReader(pq, res, std::move(columns)));
 }
 
 bool ResultReader::readsResultOf(const QSqlQuery &query) const
@@ -116,12 +117,12 @@ bool ResultReader::read(int row, int column, RowStore &rows, qint32 target) cons
     const Column &col = m_columns[size_t(column)];
     if (col.kind == Kind::Qt)
         return false;
-    if (PQgetisnull(m_result, row, column)) {
+    if (m_pq->getisnull(m_result, row, column)) {
         rows.setNull(target, column, col.nullType);  // fromDatabase keeps a null as it is
         return true;
     }
-    const char *text = PQgetvalue(m_result, row, column);
-    const int length = PQgetlength(m_result, row, column);
+    const char *text = m_pq->getvalue(m_result, row, column);
+    const int length = m_pq->getlength(m_result, row, column);
     // The common values straight into the store, where fromDatabase would
     // keep them as Qt's driver gives them (a date, a Boolean always).
     const bool kept = !converted(col.type);

@@ -19,6 +19,9 @@
 class QSqlQuery;
 class RowStore;
 struct pg_result;
+namespace libpq {
+struct Functions;
+}
 
 namespace pgdirect {
 
@@ -46,8 +49,12 @@ private:
     };
     bool readAsValue(const Column &col, const char *text, int length, RowStore &rows, qint32 target,
                      int column) const;
-    ResultReader(pg_result *result, std::vector<Column> columns) : m_result(result), m_columns(std::move(columns)) {}
+    ResultReader(const libpq::Functions *pq, pg_result *result, std::vector<Column> columns)
+        : m_pq(pq), m_result(result), m_columns(std::move(columns))
+    {
+    }
 
+    const libpq::Functions *m_pq;
     pg_result *m_result;
     std::vector<Column> m_columns;
 };

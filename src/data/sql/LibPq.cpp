@@ -1,0 +1,37 @@
+#include "data/sql/LibPq.h"
+
+#include <QLibrary>
+
+namespace libpq {
+
+namespace {
+
+template <typename F>
+bool resolve(QLibrary &library, const char *name, F &function)
+{
+    function = reinterpret_cast<F>(library.resolve(name));
+    return function != nullptr;
+}
+
+} // namespace
+
+const Functions *functions()
+{
+    static const Functions *loaded = [] () -> const Functions * {
+        // The major version Qt's driver and these headers are built for.
+        static QLibrary library(QStringLiteral("pq"), 5);
+        static Functions f;
+        const bool all = resolve(library, "PQhost", f.host) && resolve(library, "PQport", f.port)
+                         && resolve(library, "PQclientEncoding", f.clientEncoding)
+                         && resolve(library, "pg_encoding_to_char", f.encodingToChar)
+                         && resolve(library, "PQresultStatus", f.resultStatus)
+                         && resolve(library, "PQnfields", f.nfields)
+                         && resolve(library, "PQbinaryTuples", f.binaryTuples)
+                         && resolve(library, "PQftype", f.ftype) && resolve(library, "PQgetisnull", f.getisnull)
+                         && resolve(library, "PQgetvalue", f.getvalue) && resolve(library, "PQgetlength", f.getlength);
+        return all ? &f : nullptr;
+    }();
+    return loaded;
+}
+
+} // namespace libpq
