@@ -18,8 +18,11 @@ bool resolve(QLibrary &library, const char *name, F &function)
 const Functions *functions()
 {
     static const Functions *loaded = [] () -> const Functions * {
-        // The major version Qt's driver and these headers are built for.
+        // The major version Qt's driver and these headers are built for
+        // (libpq.so.5); elsewhere the library has no version in its name.
         static QLibrary library(QStringLiteral("pq"), 5);
+        if (!library.load())
+            library.setFileName(QStringLiteral("libpq"));
         static Functions f;
         const bool all = resolve(library, "PQhost", f.host) && resolve(library, "PQport", f.port)
                          && resolve(library, "PQclientEncoding", f.clientEncoding)
