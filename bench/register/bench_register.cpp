@@ -140,7 +140,8 @@ void registerAgainstFloor(benchmark::State &state, bool postgres)
 {
     const Stack &files = stack();
     double ours = 0, floor = 0, reading = 0;
-    int run = 0;
+    // Every run registers into databases of its own, across repetitions too.
+    static int run = 0;
     for (auto _ : state) {
         ++run;
         DatabaseTarget mine, theirs;

@@ -8,10 +8,13 @@
 // BM_Rvx3401AgainstFloors starts the three programs in turn in every
 // iteration, so a machine under load slows them alike, and reports
 // rvx3401's median as a multiple of each floor's median: "x_label" (the
-// goal is at most 1.3) and "x_bare".
+// goal is at most 1.3) and "x_bare". BM_Rvx3402AgainstFloors does the same
+// for the register, on an SQLite register of its own in a temporary folder
+// (made by its first start, before the timed runs).
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +28,10 @@ namespace {
 // nothing when it does not.
 std::optional<double> secondsUntilShown(const char *program)
 {
+    static QTemporaryDir folder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The register's database (the others do not read it).
+    env.insert(QStringLiteral("RVX3402_DB"), folder.filePath(QStringLiteral("register.sqlite")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RVX_EXIT_AFTER_SHOW"), QStringLiteral("1"));
     QProcess process;
@@ -67,13 +73,18 @@ void BM_BareQtWindow(benchmark::State &state) { startUntilShown(state, BARE_WIND
 void BM_BareQtWindowChineseLabel(benchmark::State &state) { startUntilShown(state, BARE_LABEL_PATH); }
 void BM_Rvx3401(benchmark::State &state) { startUntilShown(state, RVX3401_PATH); }
 
-void BM_Rvx3401AgainstFloors(benchmark::State &state)
+void againstFloors(benchmark::State &state, const char *program)
 {
+    // The first start may make what later ones find (the register's tables).
+    if (!secondsUntilShown(program)) {
+        state.SkipWithError("the program did not report its window shown");
+        return;
+    }
     std::vector<double> bare, label, rvx;
     for (auto _ : state) {
         const std::optional<double> b = secondsUntilShown(BARE_WINDOW_PATH);
         const std::optional<double> l = secondsUntilShown(BARE_LABEL_PATH);
-        const std::optional<double> r = secondsUntilShown(RVX3401_PATH);
+        const std::optional<double> r = secondsUntilShown(program);
         if (!b || !l || !r) {
             state.SkipWithError("a program did not report its window shown");
             return;
@@ -89,11 +100,15 @@ void BM_Rvx3401AgainstFloors(benchmark::State &state)
     state.counters["bare_ms"] = median(bare) * 1e3;
 }
 
+void BM_Rvx3401AgainstFloors(benchmark::State &state) { againstFloors(state, RVX3401_PATH); }
+void BM_Rvx3402AgainstFloors(benchmark::State &state) { againstFloors(state, RVX3402_PATH); }
+
 } // namespace
 
 BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_BareQtWindowChineseLabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Rvx3401)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Rvx3401AgainstFloors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_Rvx3402AgainstFloors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 BENCHMARK_MAIN();

@@ -186,6 +186,7 @@ QVariant RowStore::otherValue(At a) const
     case TypedNull: return QVariant(QMetaType(int(p)));
     case Int: return QVariant(int(qint64(p)));
     case LongLong: return QVariant(qlonglong(p));
+    case ULongLong: return QVariant(qulonglong(p));
     case Double: return QVariant(std::bit_cast<double>(p));
     case Bool: return QVariant(p != 0);
     case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
@@ -234,6 +235,9 @@ bool RowStore::fastCompare(At i, const QVariant &v, bool &equal) const
     case QMetaType::LongLong:
         equal = t == LongLong && qint64(p) == v.toLongLong();
         return t == LongLong;
+    case QMetaType::ULongLong:
+        equal = t == ULongLong && p == v.toULongLong();
+        return t == ULongLong;
     case QMetaType::Double:
         equal = t == Double && std::bit_cast<double>(p) == v.toDouble();
         return t == Double;
@@ -346,6 +350,7 @@ void RowStore::set(qint32 row, int column, const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::Int: put(i, Int, quint64(qint64(v.toInt()))); return;
     case QMetaType::LongLong: put(i, LongLong, quint64(v.toLongLong())); return;
+    case QMetaType::ULongLong: put(i, ULongLong, v.toULongLong()); return;
     case QMetaType::Double: put(i, Double, std::bit_cast<quint64>(v.toDouble())); return;
     case QMetaType::Bool: put(i, Bool, v.toBool() ? 1 : 0); return;
     case QMetaType::QDate: put(i, Date, quint64(v.toDate().toJulianDay())); return;

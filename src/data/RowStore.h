@@ -104,7 +104,9 @@ public:
         else
             put(at(row, column), Null, 0);
     }
+    void setInt(qint32 row, int column, int v) { put(at(row, column), Int, quint64(qint64(v))); }
     void setLongLong(qint32 row, int column, qint64 v) { put(at(row, column), LongLong, quint64(v)); }
+    void setULongLong(qint32 row, int column, quint64 v) { put(at(row, column), ULongLong, v); }
     void setDouble(qint32 row, int column, double v) { put(at(row, column), Double, std::bit_cast<quint64>(v)); }
     void setDate(qint32 row, int column, const QDate &d) { put(at(row, column), Date, quint64(d.toJulianDay())); }
     // Stores UTF-8 text; false (the cell left null) for text that is not
@@ -113,7 +115,7 @@ public:
     void setBytes(qint32 row, int column, const char *data, qsizetype bytes);
 
 private:
-    enum Tag : quint8 { Null, TypedNull, Int, LongLong, Double, Bool, Date, Time, Latin1, Utf16, Bytes, Other };
+    enum Tag : quint8 { Null, TypedNull, Int, LongLong, Double, Bool, Date, Time, Latin1, Utf16, Bytes, Other, ULongLong };
     // On the tag of a four-byte cell: the payload is in m_wide, at the
     // index the cell holds.
     static constexpr quint8 Wide = 0x80;

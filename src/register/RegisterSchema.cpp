@@ -65,6 +65,9 @@ QStringList statements(bool postgres)
                               "  line_no INTEGER NOT NULL,\n%1,\n"
                               "  PRIMARY KEY (app_key, line_no))")
                    .arg(cells.join(QStringLiteral(",\n"))));
+    for (const QString &field : indexedFields())
+        sql.append(QStringLiteral("CREATE INDEX IF NOT EXISTS rvx_application_%1 ON rvx_application (%1%2)")
+                       .arg(field, postgres ? QStringLiteral(" text_pattern_ops") : QString()));
     if (!postgres) {
         // PostgreSQL keeps the rights itself (the roles' privileges).
         sql.append(QStringLiteral("CREATE TABLE IF NOT EXISTS rvx_user (\n"
@@ -91,6 +94,15 @@ const QStringList &headerFields()
             names.append(f.name);
         return names;
     }();
+    return fields;
+}
+
+const QStringList &indexedFields()
+{
+    static const QStringList fields{QStringLiteral("imp_appl_cust"), QStringLiteral("middle_no"),
+                                    QStringLiteral("applno_trov"),   QStringLiteral("exp_appl_cust"),
+                                    QStringLiteral("appl_regno"),    QStringLiteral("appl_name"),
+                                    kRegisteredAt};
     return fields;
 }
 

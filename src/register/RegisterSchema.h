@@ -13,6 +13,13 @@
 //                    application (deleted with it; checked at the commit,
 //                    so the items of a new application may be written
 //                    before it).
+//                    The fields a clerk finds an application by (the
+//                    declaration numbers, the applicant's code and name,
+//                    when it was registered) are indexed for query by
+//                    form's prefix match: on PostgreSQL by text_pattern_ops,
+//                    which serves LIKE in any collation; on SQLite plainly,
+//                    which serves LIKE because every connection makes LIKE
+//                    tell letter case apart (prepareConnection).
 //   rvx_user         login_name and the four rights (0 or 1 each);
 //                    SQLite only: on PostgreSQL the rights are the roles'
 //                    privileges (RegisterUsers.h), granted to four group
@@ -51,17 +58,21 @@ inline const QString kSourceFile = QStringLiteral("source_file");
 // order of its header lines (kind, imp_appl_cust, ..., goods_st_addr).
 const QStringList &headerFields();
 
+// The header fields (and registered_at) with an index of their own, named
+// rvx_application_FIELD.
+const QStringList &indexedFields();
+
 // The item columns, rvx_item's fields: the goods columns of the entry
 // form's grid, each with its field, its grid column and its header text
 // (row 0), which names the cell in the file.
 using ItemColumn = appform::ItemColumn;
 const QList<ItemColumn> &itemColumns();
 
-// Creates what is missing (tables, the sequence or counter); what exists
-// is left alone, so running it again changes nothing; on PostgreSQL also
-// the group roles and their grants. One transaction. EDatabaseError with
-// the database's message when it fails (ERoleAdmin: the role may not make
-// roles).
+// Creates what is missing (tables, indexes, the sequence or counter); what
+// exists is left alone, so running it again changes nothing; on PostgreSQL
+// also the group roles and their grants. One transaction. EDatabaseError
+// with the database's message when it fails (ERoleAdmin: the role may not
+// make roles).
 void create(const QSqlDatabase &db);
 // The tables exist (rvx_user on SQLite only).
 bool exists(const QSqlDatabase &db);

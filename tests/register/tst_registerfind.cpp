@@ -3,7 +3,8 @@
 // wildcards of query by form and everything else typed (quotes, semicolons,
 // backslashes, comment marks, placeholders, letter case) is just text; the
 // key matches by "="; nothing typed changes what the SQL does, so every
-// table is intact afterwards.
+// table is intact afterwards. A prefix match of an indexed field is found
+// through its index.
 #include "RegisterTestKit.h"
 
 #include "data/Field.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void typedTextIsData();
     void keysAndOtherFields_data() { addBackends(); }
     void keysAndOtherFields();
+    void prefixFindUsesTheIndex_data();
+    void prefixFindUsesTheIndex();
 
 private:
     // One site per backend, with the applications of kNames, by backend.
@@ -166,6 +169,44 @@ void tst_RegisterFind::keysAndOtherFields()
     QCOMPARE(dm->Find({{QStringLiteral("appl_name"), QStringLiteral("abc")}}), QList<qint64>{keys.at(8)});
     QCOMPARE(site.count(regschema::kApplicationTable), kNames.size());
     QCOMPARE(site.count(regschema::kItemTable), kNames.size());
+}
+
+void tst_RegisterFind::prefixFindUsesTheIndex_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    for (const QString &b : testdb::backends())
+        for (const QString &field : regschema::indexedFields())
+            QTest::addRow("%s %s", qPrintable(b), qPrintable(field))
+                << b << field << (field == QLatin1String("appl_name") ? QStringLiteral("示範") : QStringLiteral("A"));
+}
+
+void tst_RegisterFind::prefixFindUsesTheIndex()
+{
+    // The plan of the statement query by form ran, on the desk's own
+    // connection; PostgreSQL told to avoid a full scan where it has
+    // another way, as it does on a large table.
+    QFETCH(QString, backend);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    Site &site = *m_sites.value(backend);
+    auto dm = site.desk();
+    dm->Find({{field, typed}});
+    const QString sql = dm->coreApplication()->SQL()->strings().join(QLatin1Char('\n'));
+    QVERIFY2(sql.contains(QStringLiteral(" LIKE ")), qPrintable(sql));
+    QSqlQuery q(dm->RemoteServer()->database()->database());
+    if (site.postgres())
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    QVERIFY2(q.exec((site.postgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql),
+             qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next())
+        plan.append(q.value(site.postgres() ? 0 : 3).toString());
+    if (site.postgres())
+        QVERIFY(q.exec(QStringLiteral("RESET enable_seqscan")));
+    const QString index = QStringLiteral("rvx_application_") + field;
+    QVERIFY2(plan.join(QLatin1Char('\n')).contains(index), qPrintable(sql + QLatin1Char('\n') + plan.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_RegisterFind)

@@ -16,7 +16,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <libpq-fe.h>
+#include "data/sql/LibPq.h"
 
 #include <algorithm>
 #include <optional>
@@ -42,12 +42,13 @@ QString reachedNode(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return QString();
     PGconn *conn = *static_cast<PGconn *const *>(handle.data());
-    if (!conn)
+    const libpq::Functions *pq = libpq::functions();
+    if (!conn || !pq)
         return QString();
     BrokerServer node;
-    const QString host = QString::fromUtf8(PQhost(conn));
+    const QString host = QString::fromUtf8(pq->host(conn));
     node.ComputerName = (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host)
-                        + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
+                        + QLatin1Char(':') + QString::fromUtf8(pq->port(conn));
     return node.address();
 }
 

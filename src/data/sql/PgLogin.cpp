@@ -1,10 +1,11 @@
 #include "data/sql/PgLogin.h"
 
+#include "data/sql/LibPq.h"
+
 #include <QDeadlineTimer>
 #include <QSqlDriver>
 #include <QVariant>
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -47,37 +48,38 @@ Probe probe(const Parameters &parameters)
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    Probe result;
+    const libpq::Functions *pq = libpq::functions();
+    PGconn *conn = pq ? pq->connectStartParams(keys.data(), values.data(), 0) : nullptr;
     for (QByteArray &text : texts)
         text.fill('\0');
-    Probe result;
     if (!conn)
         return result;
     // The server's errors with their SQLSTATE, whatever language it speaks.
-    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    pq->setErrorVerbosity(conn, PQERRORS_VERBOSE);
     // Asynchronous, so libpq does not enforce connect_timeout: a deadline of our own, a try a host.
     const int perHost = parameters.connectTimeout > 0 ? parameters.connectTimeout : 10;
     const QDeadlineTimer deadline(qint64(perHost) * 1000 * std::max<qsizetype>(1, parameters.hosts.size()));
-    PostgresPollingStatusType polling = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    PostgresPollingStatusType polling = pq->status(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
-        pollfd socket{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        pollfd socket{pq->socket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         if (socket.fd < 0 || deadline.hasExpired())
             break;
         const int ready = ::poll(&socket, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0)
-            polling = PQconnectPoll(conn);
+            polling = pq->connectPoll(conn);
     }
-    if (PQstatus(conn) == CONNECTION_OK)
+    if (pq->status(conn) == CONNECTION_OK)
         result.outcome = Outcome::Connected;
-    else if (PQconnectionNeedsPassword(conn))
+    else if (pq->connectionNeedsPassword(conn))
         result.outcome = Outcome::PasswordMissing;
-    else if (PQconnectionUsedPassword(conn) && std::strstr(PQerrorMessage(conn), kInvalidPassword))
+    else if (pq->connectionUsedPassword(conn) && std::strstr(pq->errorMessage(conn), kInvalidPassword))
         result.outcome = Outcome::PasswordRefused;
-    if (const char *user = PQuser(conn))
+    if (const char *user = pq->user(conn))
         result.user = QString::fromUtf8(user);
-    PQfinish(conn);
+    pq->finish(conn);
     return result;
 }
 
@@ -87,17 +89,18 @@ QByteArray passwordVerifier(const QSqlDatabase &db, const QString &role, const Q
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return {};
     PGconn *conn = *static_cast<PGconn *const *>(handle.data());
-    if (!conn)
+    const libpq::Functions *pq = libpq::functions();
+    if (!conn || !pq)
         return {};
     QByteArray clear = password.toUtf8();
     // NULL: the algorithm the server's password_encryption names.
-    char *encrypted = PQencryptPasswordConn(conn, clear.constData(), role.toUtf8().constData(), nullptr);
+    char *encrypted = pq->encryptPasswordConn(conn, clear.constData(), role.toUtf8().constData(), nullptr);
     clear.fill('\0');
     if (!encrypted)
         return {};
     const QByteArray verifier(encrypted);
     std::memset(encrypted, 0, std::strlen(encrypted));
-    PQfreemem(encrypted);
+    pq->freemem(encrypted);
     return verifier;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/DataErrors.h"
 #include "data/sql/AnswerWatch.h"
+#include "data/sql/LibPq.h"
 #include "data/sql/SqlErrors.h"
 #include "resources/Messages.h"
 
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
 
 namespace {
 
@@ -75,8 +75,9 @@ void ServerDatabase::setAnswerDeadline(int ms)
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return;
-    if (PGconn *conn = *static_cast<PGconn *const *>(handle.data()))
-        m_answerWatch = std::make_unique<AnswerWatch>(PQsocket(conn), ms);
+    PGconn *conn = *static_cast<PGconn *const *>(handle.data());
+    if (const libpq::Functions *pq = libpq::functions(); conn && pq)
+        m_answerWatch = std::make_unique<AnswerWatch>(pq->socket(conn), ms);
 }
 
 bool ServerDatabase::answerDeadlinePassed() const

@@ -1,5 +1,6 @@
 #include "data/sql/SqlCursor.h"
 
+#include "data/sql/PostgresDirect.h"
 #include "data/sql/ServerDatabase.h"
 #include "data/sql/SqlErrors.h"
 #include "data/sql/SqlValues.h"
@@ -17,7 +18,11 @@ SqlCursor::SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescript
     }
     if (m_keepsRest)
         m_rest.clear(int(m_types.size()), types);
+    else
+        m_postgres = pgdirect::ResultReader::open(m_query, m_types);
 }
+
+SqlCursor::~SqlCursor() = default;
 
 qsizetype SqlCursor::fetchRows(qsizetype maxRows, RowStore &rows)
 {
@@ -61,6 +66,8 @@ qsizetype SqlCursor::read(qsizetype maxRows, RowStore &rows)
     // query then says what became of it.
     if (m_direct && sqlitedirect::statement(m_query) != m_direct)
         m_direct = nullptr;
+    if (m_postgres && !m_postgres->readsResultOf(m_query))
+        m_postgres.reset();
     const int columns = int(m_types.size());
     qsizetype fetched = 0;
     while (maxRows < 0 || fetched < maxRows) {
@@ -70,6 +77,11 @@ qsizetype SqlCursor::read(qsizetype maxRows, RowStore &rows)
         if (m_direct) {
             for (int c = 0; c < columns; ++c)
                 sqlitedirect::read(m_direct, c, m_types[size_t(c)], rows, row);
+        } else if (m_postgres) {
+            const int at = m_query.at();
+            for (int c = 0; c < columns; ++c)
+                if (!m_postgres->read(at, c, rows, row))
+                    rows.set(row, c, sqlvalues::fromDatabase(m_types[size_t(c)], m_query.value(c)));
         } else {
             for (int c = 0; c < columns; ++c)
                 rows.set(row, c, sqlvalues::fromDatabase(m_types[size_t(c)], m_query.value(c)));
@@ -119,6 +131,7 @@ void SqlCursor::end(const QSqlError &error)
 {
     m_atEnd = true;
     m_direct = nullptr;
+    m_postgres.reset();  // the result goes with the query
     m_query.finish();
     if (error.type() != QSqlError::NoError)
         sqlerrors::raise(m_database, error);

@@ -7,13 +7,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
 #include <vector>
 
 class ServerDatabase;
 struct sqlite3_stmt;
+namespace pgdirect {
+class ResultReader;
+}
 
 // The rows of an open query. On SQLite, once Qt has stepped to the first
-// row, every row is read, and stepped to, straight from the statement.
+// row, every row is read, and stepped to, straight from the statement; on
+// PostgreSQL the values are read straight from the result Qt took.
 // The query runs forward-only (or, on PostgreSQL, taken whole, see
 // SqlProvider::openCursor); a packet never runs it again. A lost
 // connection raises EDatabaseError from the fetch.
@@ -27,6 +32,7 @@ struct sqlite3_stmt;
 class SqlCursor final : public ProviderCursor {
 public:
     SqlCursor(ServerDatabase *database, QSqlQuery &&query, ResultDescription description);
+    ~SqlCursor() override;
 
     const ResultDescription &description() const override { return m_description; }
     bool atEnd() const override { return m_atEnd && m_restNext >= m_rest.rowCount(); }
@@ -47,6 +53,7 @@ private:
     ResultDescription m_description;
     std::vector<FieldType> m_types;
     sqlite3_stmt *m_direct = nullptr;  // the SQLite statement read straight, once Qt gave the first row
+    std::unique_ptr<pgdirect::ResultReader> m_postgres;  // the PostgreSQL result read straight
     bool m_started = false;
     bool m_atEnd = false;         // the statement is at its end (rows may wait in m_rest)
     bool m_keepsRest = false;     // SQLite: the rest of the result is read into m_rest

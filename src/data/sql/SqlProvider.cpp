@@ -68,13 +68,23 @@ std::unique_ptr<ProviderCursor> SqlProvider::openCursor(const Params &params, co
     // whole at once and read packet by packet from memory.
     query.setForwardOnly(!postgres);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(sql))
-        sqlerrors::raise(database, query.lastError());
-    // Values are bound by name, never put into the text.
-    for (int i = 0; i < params.count(); ++i)
-        query.bindValue(QLatin1Char(':') + params[i].name(), sqlvalues::toDatabase(postgres, params[i].value()));
-    if (!query.exec())
-        sqlerrors::raise(database, query.lastError());
+    // Qt runs a prepared PostgreSQL statement by an SQL EXECUTE, whose rows
+    // the server gathers whole before it sends them (a tenth more time on
+    // a large result). A query without parameters runs as it is instead;
+    // without a ";" anywhere in its text it is one statement whatever its
+    // quotes, as a prepared one must be.
+    if (postgres && params.count() == 0 && !analysis.hasParameters && !sql.contains(QLatin1Char(';'))) {
+        if (!query.exec(sql))
+            sqlerrors::raise(database, query.lastError());
+    } else {
+        if (!query.prepare(sql))
+            sqlerrors::raise(database, query.lastError());
+        // Values are bound by name, never put into the text.
+        for (int i = 0; i < params.count(); ++i)
+            query.bindValue(QLatin1Char(':') + params[i].name(), sqlvalues::toDatabase(postgres, params[i].value()));
+        if (!query.exec())
+            sqlerrors::raise(database, query.lastError());
+    }
     ResultDescription description = sqlcolumns::describe(database, analysis, query.record());
     return std::make_unique<SqlCursor>(database, std::move(query), std::move(description));
 }

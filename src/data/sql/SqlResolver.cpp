@@ -97,7 +97,7 @@ private:
     // A written value the database may keep in another form: a decimal
     // rounded to its scale, a time to its precision, a PostgreSQL real to
     // single precision. Such columns come back with RETURNING after an
-    // update; for the others the value sent is the value held.
+    // insert or update; for the others the value sent is the value held.
     bool mayStoreOtherwise(int c) const
     {
         switch (m_d.columns.at(c).dataType) {
@@ -281,15 +281,19 @@ private:
             for (int c = 0; c < m_columns; ++c)
                 if (written(c))
                     names.append(m_names.at(c));
+            // What the database fills (a key it assigns, defaults, computed
+            // columns) and what it may keep otherwise than sent; the rest
+            // is what was sent.
             for (int c = 0; c < m_columns; ++c)
-                returned.append(c);  // what the database assigned, defaults included
+                if (!written(c) || mayStoreOtherwise(c))
+                    returned.append(c);
             QString sql = QStringLiteral("INSERT INTO ") + m_table;
             if (names.isEmpty())
                 sql += QStringLiteral(" DEFAULT VALUES");
             else
                 sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                        + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-            return sql + returning(returned);
+            return returned.isEmpty() ? sql : sql + returning(returned);
         });
         int at = 0;
         for (int c = 0; c < m_columns; ++c)
@@ -297,7 +301,7 @@ private:
                 p.query.bindValue(at++, record.current.at(c));
         if (!run(p.query, true, result))
             return result;
-        if (p.query.next())
+        if (!p.returned.isEmpty() && p.query.next())
             take(p, record.current, result);
         else
             result.values = record.current;

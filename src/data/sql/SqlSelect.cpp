@@ -28,6 +28,18 @@ struct Token {
 bool wordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() > 127; }
 bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() > 127; }
 
+// The length of the dollar quote's tag ($$ or $name$) at `i`; 0 when there
+// is none there ($1 is a parameter).
+qsizetype dollarTag(const QString &s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    if (j < s.size() && s.at(j).isDigit())
+        return 0;
+    while (j < s.size() && s.at(j) != u'$' && wordChar(s.at(j)))
+        ++j;
+    return j < s.size() && s.at(j) == u'$' ? j - i + 1 : 0;
+}
+
 // Splits the statement; false when a quote or comment does not end.
 bool tokenize(const QString &s, QList<Token> &out)
 {
@@ -46,6 +58,35 @@ bool tokenize(const QString &s, QList<Token> &out)
             if (close < 0)
                 return false;
             i = close + 2;
+        } else if ((c == u'E' || c == u'e') && i + 1 < n && s.at(i + 1) == u'\'' && (i == 0 || !wordChar(s.at(i - 1)))) {
+            // PostgreSQL's escape string: a backslash escapes the next
+            // character, a quote too.
+            qsizetype j = i + 2;
+            for (;;) {
+                if (j >= n)
+                    return false;
+                if (s.at(j) == u'\\') {
+                    j += 2;
+                } else if (s.at(j) == u'\'') {
+                    if (j + 1 < n && s.at(j + 1) == u'\'') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                } else {
+                    ++j;
+                }
+            }
+            out.append({Token::String, s.mid(i + 2, j - i - 2), depth, i, j + 1});
+            i = j + 1;
+        } else if (c == u'$' && (i == 0 || !wordChar(s.at(i - 1))) && dollarTag(s, i) > 0) {
+            // PostgreSQL's dollar quotes: $$...$$ or $tag$...$tag$.
+            const qsizetype tag = dollarTag(s, i);
+            const qsizetype close = s.indexOf(QStringView(s).mid(i, tag), i + tag);
+            if (close < 0)
+                return false;
+            out.append({Token::String, s.mid(i + tag, close - i - tag), depth, i, close + tag});
+            i = close + tag;
         } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             const QChar closeChar = c == u'[' ? QChar(u']') : c;
             QString text;
@@ -183,6 +224,8 @@ Analysis analyze(const QString &sql)
             return a;
     if (t.last().isPunct(';'))
         t.removeLast();
+    for (const Token &token : std::as_const(t))
+        a.hasParameters = a.hasParameters || token.kind == Token::Param;
     for (qsizetype i = 0; i < t.size(); ++i)
         if (writes(t, i))
             return a;

@@ -29,6 +29,7 @@ struct Item {
 
 struct Analysis {
     bool isQuery = false;     // a SELECT (or WITH ... SELECT, VALUES) and nothing else
+    bool hasParameters = false; // a parameter marker (:name, ?, $1, @name) outside quotes
     bool singleTable = false; // the rows are those of one table
     QString reason;           // why not, when !singleTable (user-visible)
     QList<Name> table;        // [schema,] table as written

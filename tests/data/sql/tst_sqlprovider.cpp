@@ -46,6 +46,8 @@ private slots:
     void everyTypeRoundTrips();
     void readsWhatQtSqlReads_data() { addBackends(); }
     void readsWhatQtSqlReads();
+    void insertedRecordHoldsWhatTheDatabaseHolds_data() { addBackends(); }
+    void insertedRecordHoldsWhatTheDatabaseHolds();
     void readOnlyResults_data();
     void readOnlyResults();
     void parametersAreBound_data() { addBackends(); }
@@ -147,12 +149,24 @@ void tst_SqlProvider::readsWhatQtSqlReads()
     QFETCH(QString, backend);
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("oddvalues")));
     if (isPostgres(db.get())) {
+        // Texts, numbers and dates at their edges: beyond 9999 and before
+        // Christ, infinite, not a number, too long for a compact cell.
         exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i BIGINT, f DOUBLE PRECISION, "
-                                      "d DATE, b BYTEA, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
-        exec(db.get(), QStringLiteral("INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
-                                      "(2, '', 0, 0, '0001-01-01', '', 0, false, '00:00'), "
+                                      "d DATE, b BYTEA, m NUMERIC(12,2), bo BOOLEAN, tm TIME, si SMALLINT, "
+                                      "v VARCHAR(8), c CHAR(4), r REAL, ts TIMESTAMP, n NUMERIC)"));
+        exec(db.get(), QStringLiteral("INSERT INTO odd VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                      "NULL, NULL, NULL, NULL, NULL), "
+                                      "(2, '', 0, 0, '0001-01-01', '', 0, false, '00:00', 0, '', '', 0, "
+                                      "'2024-02-29 12:30:45.12', 0), "
                                       "(3, '退運貨品第12號😀', 9007199254740993, 1e300, '9999-12-31', '\x00ff', "
-                                      "1234567890.25, true, '23:59:58.5')"));
+                                      "1234567890.25, true, '23:59:58.5', -32768, '中文', '中', 1.1, "
+                                      "'1999-12-31 23:59:59', 1e-20), "
+                                      "(4, repeat('退', 30000), -9223372036854775808, 'NaN', 'infinity', NULL, -0.5, "
+                                      "NULL, NULL, 32767, 'abc', 'ab', 'Infinity', 'infinity', 'NaN'), "
+                                      "(5, 'A' || chr(65279), 9223372036854775807, '-Infinity', '0044-03-15 BC', NULL, "
+                                      "NULL, NULL, NULL, NULL, NULL, NULL, 5e-45, NULL, 12345678901234567890.5), "
+                                      "(6, 'x', -1, 4.9e-324, '10000-01-01', NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                                      "-0.0, NULL, -1)"));
     } else {
         exec(db.get(), QStringLiteral("CREATE TABLE odd (k INTEGER PRIMARY KEY, t TEXT, i INTEGER, f REAL, d DATE, "
                                       "b BLOB, m NUMERIC(12,2), bo BOOLEAN, tm TIME)"));
@@ -183,8 +197,10 @@ void tst_SqlProvider::readsWhatQtSqlReads()
         for (int c = 0; c < ds.fieldCount(); ++c) {
             const QVariant ours = ds.field(c)->value();
             const QVariant qt = sqlvalues::fromDatabase(ds.fieldDefs()[c].DataType, q.value(c));
+            const bool notANumber = ours.typeId() == QMetaType::Double && qIsNaN(ours.toDouble())
+                                    && qt.typeId() == QMetaType::Double && qIsNaN(qt.toDouble());
             const bool same = ours.metaType() == qt.metaType() && ours.isNull() == qt.isNull()
-                              && (ours.isNull() || ours == qt);
+                              && (ours.isNull() || ours == qt || notANumber);
             QVERIFY2(same, qPrintable(QStringLiteral("row %1 %2: %3 %4, Qt SQL %5 %6")
                                           .arg(rows + 1)
                                           .arg(ds.field(c)->FieldName(), QString::fromLatin1(ours.typeName()),
@@ -192,7 +208,47 @@ void tst_SqlProvider::readsWhatQtSqlReads()
         }
     }
     QVERIFY(!q.next());
-    QCOMPARE(rows, isPostgres(db.get()) ? 3 : 8);
+    QCOMPARE(rows, isPostgres(db.get()) ? 6 : 8);
+}
+
+void tst_SqlProvider::insertedRecordHoldsWhatTheDatabaseHolds()
+{
+    // After an insert the record holds what the database keeps: the key it
+    // assigned, a default for a value left empty, a decimal as it was
+    // stored; a value kept as sent stays as it was.
+    QFETCH(QString, backend);
+    std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("filled")));
+    const bool pg = isPostgres(db.get());
+    exec(db.get(), QStringLiteral("CREATE TABLE filled (id %1 PRIMARY KEY, code VARCHAR(10) NOT NULL, "
+                                  "desk VARCHAR(10) DEFAULT 'front', amount NUMERIC(8,2), made DATE, qty INTEGER)")
+                       .arg(pg ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER")));
+    exec(db.get(), QStringLiteral("INSERT INTO filled (id, code) VALUES (7, 'old')"));
+    if (pg)
+        exec(db.get(), QStringLiteral("SELECT setval('filled_id_seq', 7)"));
+    SqlProvider provider(db.get());
+    ClientDataSet ds;
+    ds.setProvider(&provider);
+    ds.setCommandText(QStringLiteral("SELECT * FROM filled ORDER BY id"));
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("新"));
+    ds.FieldByName(QStringLiteral("amount"))->setAsString(QStringLiteral("12.345"));
+    ds.FieldByName(QStringLiteral("made"))->setValue(QDate(2024, 2, 29));
+    ds.FieldByName(QStringLiteral("qty"))->setValue(3);
+    ds.Post();
+    QCOMPARE(ds.ApplyUpdates(-1), 0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("id"))->asInteger(), 8);
+    QCOMPARE(ds.FieldByName(QStringLiteral("desk"))->asString(), QStringLiteral("front"));
+    QVariantList held;
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        held.append(ds.field(c)->value());
+    ds.Close();
+    ds.Open();
+    ds.Last();
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        QCOMPARE(held.at(c), ds.field(c)->value());
+    // SQLite keeps the decimal as it came; PostgreSQL rounds it.
+    QCOMPARE(ds.FieldByName(QStringLiteral("amount"))->asString(), pg ? QStringLiteral("12.35") : QStringLiteral("12.345"));
 }
 
 void tst_SqlProvider::readOnlyResults_data()
@@ -275,7 +331,11 @@ void tst_SqlProvider::onlyQueriesAreOpened()
     std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("notquery")));
     createItems(db.get(), 2);
     SqlProvider provider(db.get());
-    for (const QString &sql : {QStringLiteral("DELETE FROM item"), QStringLiteral("SELECT * FROM item; DELETE FROM item")}) {
+    // The last two hide a second statement in quotes that PostgreSQL reads
+    // otherwise (an escaped quote, a dollar quote).
+    for (const QString &sql : {QStringLiteral("DELETE FROM item"), QStringLiteral("SELECT * FROM item; DELETE FROM item"),
+                               QStringLiteral("SELECT * FROM item WHERE code = E'a\\'' ; DELETE FROM item; --'"),
+                               QStringLiteral("SELECT * FROM item WHERE code = $$'$$; DELETE FROM item; --'")}) {
         provider.DataRequest(QVariantList{4096, 4097, sql});
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, provider.openCursor(Params()));
     }
