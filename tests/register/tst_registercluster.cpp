@@ -65,8 +65,9 @@ private Q_SLOTS:
 
 private:
     testdb::PgServer primary() const { return m_own->servers().at(m_own->primary()); }
-    // postgresql://n1,n0,n2/db?user=...&password=... (a standby listed first).
-    QString uri() const;
+    // postgresql://n1,n0,n2/db?user=...&password=... (a standby listed
+    // first), as the set-up user or as `user`.
+    QString uri(const QString &user = {}, const QString &password = {}) const;
     DatabaseTarget clusterTarget() const { return DatabaseTarget::parse(uri()); }
     // The database as a fresh connection to the primary sees it.
     testdb::DatabaseInfo onPrimary() const;
@@ -93,11 +94,12 @@ void tst_RegisterCluster::cleanup()
     m_own.reset();
 }
 
-QString tst_RegisterCluster::uri() const
+QString tst_RegisterCluster::uri(const QString &user, const QString &password) const
 {
     const QList<testdb::PgServer> &n = m_own->servers();
     return QStringLiteral("postgresql://%1,%2,%3/%4?user=%5&password=%6&application_name=rvx-desk")
-        .arg(n[1].address(), n[0].address(), n[2].address(), m_info.databaseName, m_info.user, m_info.password);
+        .arg(n[1].address(), n[0].address(), n[2].address(), m_info.databaseName,
+             user.isEmpty() ? m_info.user : user, user.isEmpty() ? m_info.password : password);
 }
 
 testdb::DatabaseInfo tst_RegisterCluster::onPrimary() const
@@ -223,17 +225,14 @@ void tst_RegisterCluster::queryOnlyClerkStaysQueryOnly()
 {
     QFETCH(QString, nodes);
     RegisterDesk desk(onPrimary());
-    const QString me = loginName();
     qint64 key = 0;
     {
         Boxes boxes;
-        auto admin = desk.site.desk(QStringLiteral("admin"));
-        key = admin->RegisterFile(example());
-        admin->SetUserRights(QStringLiteral("admin"), AllUserRights);
-        admin->SetUserRights(QStringLiteral("viewer"), TUserRights(urQuery));
-        if (me != QLatin1String("admin"))
-            admin->SetUserRights(me, TUserRights(urQuery));
+        key = desk.site.desk(QString())->RegisterFile(example());
     }
+    // The clerk's own role, which may only read the register's tables.
+    desk.site.clerk(QStringLiteral("viewer"), TUserRights(urQuery));
+    const QString role = desk.site.roles.value(QStringLiteral("viewer"));
     QVERIFY(m_own->waitForStandbys());
     if (nodes == QLatin1String("primary only")) {
         for (int i = 0; i < m_own->servers().size(); ++i)
@@ -274,14 +273,15 @@ void tst_RegisterCluster::queryOnlyClerkStaysQueryOnly()
     desk.dm.reset();
 
     // rvxtool: find and export read (on a standby when one answers); register is refused.
-    QCOMPARE(tool({QStringLiteral("find"), QStringLiteral("--db"), uri(), QStringLiteral("appl_name=示範")}).out,
+    const QString asClerk = uri(role, desk.site.rolePassword);
+    QCOMPARE(tool({QStringLiteral("find"), QStringLiteral("--db"), asClerk, QStringLiteral("appl_name=示範")}).out,
              QByteArray::number(key) + '\n');
     const QString other = desk.site.file(QStringLiteral("other.RVX"));
-    const rvxtool::Result refused = tool({QStringLiteral("register"), QStringLiteral("--db"), uri(), other});
+    const rvxtool::Result refused = tool({QStringLiteral("register"), QStringLiteral("--db"), asClerk, other});
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.out, (other + QStringLiteral(": ") + msg(Msg::NoAddRight) + QLatin1Char('\n')).toUtf8());
-    QCOMPARE(tool({QStringLiteral("user"), QStringLiteral("--db"), uri(), me}).out,
-             (me + QStringLiteral(": query\n")).toUtf8());
+    QCOMPARE(tool({QStringLiteral("user"), QStringLiteral("--db"), uri(), role}).out,
+             (role + QStringLiteral(": query\n")).toUtf8());
     QCOMPARE(value(QStringLiteral("SELECT count(*) FROM rvx_application")), QStringLiteral("1"));
 }
 
