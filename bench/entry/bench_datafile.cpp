@@ -5,6 +5,7 @@
 // file's bytes, reading the file's bytes to the form (strict decoding, line
 // split, reader). BM_Dump is rvxtool dump, the file's bytes to its JSON,
 // against the same decoding floor.
+#include "BenchAllocator.h"
 #include "FileDump.h"
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
@@ -192,4 +193,4 @@ BENCHMARK(BM_Write_BuildLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_EncodeLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_DecodeLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_ReadLines)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+RVX_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 // iteration, so a machine under load slows them alike, and reports
 // rvx3401's median as a multiple of each floor's median: "x_label" (the
 // goal is at most 1.3) and "x_bare".
+#include "BenchAllocator.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -96,4 +98,4 @@ BENCHMARK(BM_BareQtWindowChineseLabel)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_Rvx3401)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Rvx3401AgainstFloors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
-BENCHMARK_MAIN();
+RVX_BENCHMARK_MAIN()

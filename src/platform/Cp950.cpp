@@ -179,6 +179,36 @@ void forEachLine(View text, Take take)
 
 } // namespace
 
+bool isText(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & kHighBits)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+        } else if (t::isLead(b)) {
+            if (end - p < 2 || !t::pair(b, p[1]))
+                return false;
+            p += 2;
+        } else {
+            if (!t::kHigh[b - 0x80])
+                return false;
+            ++p;
+        }
+    }
+    return true;
+}
+
 [[noreturn]] void throwNotCp950(QByteArrayView bytes)
 {
     // A malformed sequence anywhere is named before an unmapped one.

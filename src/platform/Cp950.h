@@ -34,6 +34,9 @@ QString decode(const QByteArray &bytes);
 // each line is decoded into its own string. Throws as decode() does.
 QStringList decodeLines(const QByteArray &bytes);
 
+// True when decode() takes the bytes: every one CP950 text.
+bool isText(QByteArrayView bytes);
+
 // Throws the EEncodingError that decode() throws for `bytes`, which are
 // not CP950 text: the position of the first malformed sequence, else of
 // the first unmapped one.
