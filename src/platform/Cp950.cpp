@@ -4,6 +4,9 @@
 #include "Exceptions.h"
 #include "resources/Messages.h"
 
+#include <QtAlgorithms>
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,44 +22,56 @@ constexpr quint64 kHighBits = 0x8080808080808080ULL;
 // Decodes [p, end) to `d`; the end of what was written, or nullptr at the
 // first sequence that is not CP950. Every character is one byte or a lead
 // byte with its trail and becomes one UTF-16 unit, so `d` needs room for
-// end - p units.
-char16_t *decodeTo(const unsigned char *p, const unsigned char *end, char16_t *d)
+// end - p units (and d never runs ahead of p).
+char16_t *decodeTo(const unsigned char *p, const unsigned char *const end, char16_t *d)
 {
-    while (p < end) {
-        // ASCII, eight bytes at a time where it runs on.
+    for (;;) {
+        // Eight bytes at a time are widened as ASCII; the output moves on
+        // by the ASCII bytes before the first other one.
+        quint64 high = 0;
         while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & kHighBits)
-                break;
+            const quint64 word = qFromLittleEndian<quint64>(p);  // p[0] in the low byte
             for (int i = 0; i < 8; ++i)
                 d[i] = p[i];
+            high = word & kHighBits;
+            if (high) {
+                const int ascii = qCountTrailingZeroBits(high) / 8;
+                p += ascii;
+                d += ascii;
+                break;
+            }
             p += 8;
             d += 8;
         }
-        if (p == end)
-            break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            *d++ = b;
-            ++p;
-        } else if (t::isLead(b)) {
-            if (end - p < 2)
-                return nullptr;
-            const char16_t c = t::pair(b, p[1]);
-            if (!c)
-                return nullptr;
-            *d++ = c;
-            p += 2;
-        } else {
-            const char16_t c = t::kHigh[b - 0x80];
-            if (!c)
-                return nullptr;
-            *d++ = c;
-            ++p;
+        if (!high) {
+            // Fewer than eight bytes are left.
+            while (p < end && *p < 0x80)
+                *d++ = *p++;
+            if (p == end)
+                return d;
         }
+        // A run of characters that are not ASCII.
+        do {
+            const unsigned char b = *p;
+            if (t::isLead(b)) {
+                if (end - p < 2)
+                    return nullptr;
+                const char16_t c = t::pair(b, p[1]);
+                if (!c)
+                    return nullptr;
+                *d++ = c;
+                p += 2;
+            } else {
+                const char16_t c = t::kHigh[b - 0x80];
+                if (!c)
+                    return nullptr;
+                *d++ = c;
+                ++p;
+            }
+        } while (p < end && *p >= 0x80);
+        if (p == end)
+            return d;
     }
-    return d;
 }
 
 // Encodes [s, end) to `d` (room for two bytes a unit); the end of what was

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void replacesWhatItCannotHold_data();
     void replacesWhatItCannotHold();
     void decodesEveryByteAndPairAsTheConverter();
+    void decodesAnywhereInLongerTextAsTheConverter();
     void encodesEveryCharacterAsTheConverter();
 };
 
@@ -295,6 +296,40 @@ void tst_Cp950::decodesEveryByteAndPairAsTheConverter()
         }
     }
     QVERIFY(accepted > 0x8000);  // the loop compared real conversions, not refusals only
+}
+
+// A sequence anywhere in a longer text, at every place against the eight
+// bytes the decoder takes at a time: the converter's text or its refusal,
+// with the position of the fault.
+void tst_Cp950::decodesAnywhereInLongerTextAsTheConverter()
+{
+    const QList<QByteArray> sequences = {
+        QByteArray::fromHex("ac76"),       // a pair
+        QByteArray::fromHex("ac76b366a4a4"),  // a run of pairs
+        QByteArray::fromHex("a45b"),       // a pair whose trail is ASCII
+        QByteArray::fromHex("80ff"),       // bytes that are characters alone
+        QByteArray::fromHex("a3c0"),       // an unmapped pair
+        QByteArray::fromHex("8130"),       // a lead byte without a trail
+        QByteArray::fromHex("a4"),         // a lead byte at the end (or before ASCII)
+    };
+    for (const QByteArray &sequence : sequences) {
+        for (int before = 0; before <= 17; ++before) {
+            for (int after : {0, 1, 7, 9, 16}) {
+                const QByteArray bytes = QByteArray(before, 'x') + sequence + QByteArray(after, 'y');
+                const std::optional<QString> expected = converterDecode(bytes);
+                try {
+                    const QString text = cp950::decode(bytes);
+                    QVERIFY2(expected && text == *expected, bytes.toHex().constData());
+                    QCOMPARE(cp950::decodeLines(bytes), QStringList{text});
+                } catch (const EEncodingError &e) {
+                    QVERIFY2(!expected, bytes.toHex().constData());
+                    QVERIFY2(e.message().contains(QStringLiteral("位置 %1 ").arg(before)), qPrintable(e.message()));
+                    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::decodeLines(bytes));
+                }
+                QCOMPARE(cp950::isText(bytes), expected.has_value());
+            }
+        }
+    }
 }
 
 // Every UTF-16 unit alone (the surrogates too) and every character outside
