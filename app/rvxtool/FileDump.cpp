@@ -11,12 +11,17 @@
 #include "resources/Messages.h"
 
 #include <QList>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The file is read on its bytes. That gives what reading its text gives
 // because ASCII characters come only from ASCII bytes (Cp950Tables.h): a
@@ -56,7 +61,12 @@ std::vector<Line> splitLines(const Byte *p, const Byte *const stop)
 
 bool equals(const Byte *p, const Byte *end, QByteArrayView text)
 {
-    return end - p == text.size() && std::memcmp(p, text.data(), size_t(text.size())) == 0;
+    if (end - p != text.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (p[i] != Byte(text[i]))
+            return false;
+    return true;
 }
 
 QString decode(const Byte *p, const Byte *end)
@@ -119,27 +129,57 @@ char *putString(char *d, const Byte *p, const Byte *const end)
     return d;
 }
 
-// The first occurrence of `tag` ("[k#@]") in [p, end) that starts at a
-// character boundary (p is one), or nullptr. A '[' found may be the trail
-// byte of a pair: the byte before a run of lead-range bytes ends a
-// character, so the run holds whole pairs, and the '[' after it starts a
-// character when the run is of even length.
-const Byte *findTag(const Byte *p, const Byte *const end, QByteArrayView tag)
-{
-    const qsizetype size = tag.size();
-    while (end - p >= size) {
-        const auto *at = static_cast<const Byte *>(std::memchr(p, '[', size_t(end - p - size + 1)));
-        if (!at)
-            return nullptr;
-        const Byte *run = at;
-        while (run > p && t::isLead(run[-1]))
-            --run;
-        if ((at - run) % 2 == 0 && std::memcmp(at, tag.data(), size_t(size)) == 0)
-            return at;
-        p = at + 1;
+// The '[' bytes of a line, found in one pass (sixteen bytes at a time
+// where the processor can), and the first occurrence of a tag among them.
+class Brackets {
+public:
+    void find(const Byte *const begin, const Byte *const end)
+    {
+        m_at.clear();
+        m_next = 0;
+        const Byte *p = begin;
+#ifdef __SSE2__
+        const __m128i bracket = _mm_set1_epi8('[');
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            for (uint mask = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, bracket))); mask; mask &= mask - 1)
+                m_at.push_back(p + qCountTrailingZeroBits(mask));
+        }
+#endif
+        for (; p < end; ++p)
+            if (*p == '[')
+                m_at.push_back(p);
     }
-    return nullptr;
-}
+
+    // The first occurrence of `tag` ("[k#@]") in [from, end) that starts at
+    // a character boundary (from is one), or nullptr; calls come with a
+    // `from` that never goes back. A '[' may be the trail byte of a pair:
+    // the byte before a run of lead-range bytes ends a character, so the
+    // run holds whole pairs, and the '[' after it starts a character when
+    // the run is of even length.
+    const Byte *findTag(const Byte *const from, const Byte *const end, QByteArrayView tag)
+    {
+        const qsizetype size = tag.size();
+        const auto *const t = reinterpret_cast<const Byte *>(tag.data());
+        while (m_next < m_at.size() && m_at[m_next] < from)
+            ++m_next;
+        for (size_t i = m_next; i < m_at.size() && end - m_at[i] >= size; ++i) {
+            const Byte *const at = m_at[i];
+            const Byte *run = at;
+            while (run > from && t::isLead(run[-1]))
+                --run;
+            if ((at - run) % 2 == 0 && std::equal(t + 1, t + size, at + 1, [](Byte a, Byte b) { return a == b; })) {
+                m_next = i + 1;
+                return at;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<const Byte *> m_at;
+    size_t m_next = 0;
+};
 
 // The grid's header texts as the reader matches them: a cell goes to the
 // first column 1..10 whose header text equals the cell's header.
@@ -200,18 +240,20 @@ struct Cell {
 
 // Reads one item line into `cells` (columns 1..10) by the reader's rules;
 // false at a malformed line, with the cells read before it kept.
-bool readItemLine(const Line &line, const Columns &columns, Tags &tags, Cell (&cells)[DetailGrid::kColumnCount])
+bool readItemLine(const Line &line, const Columns &columns, Tags &tags, Brackets &brackets,
+                  Cell (&cells)[DetailGrid::kColumnCount])
 {
     static const QByteArray emptyMark = datafile::kEmptyCellMark.toLatin1();
+    brackets.find(line.begin, line.end);
     const Byte *rest = line.begin;
     int k = 0;
     while (rest < line.end) {
         const QByteArrayView tag = tags.at(++k);
-        const Byte *first = findTag(rest, line.end, tag);
+        const Byte *first = brackets.findTag(rest, line.end, tag);
         if (!first)
             return false;
         const Byte *tail = first + tag.size();
-        const Byte *second = findTag(tail, line.end, tag);
+        const Byte *second = brackets.findTag(tail, line.end, tag);
         if (!second)
             return false;
         const int col = columns.find(tail, second, k);
@@ -318,6 +360,7 @@ bool writeDump(const QByteArray &bytes, Output &out)
     json += "\n  },\n  \"items\": [";
     const Columns columns;
     Tags tags;
+    Brackets brackets;
     bool formatError = false;
     const Line *from = firstMarker ? firstMarker + 1 : lines.data() + lines.size();
     const Line *to = lines.data() + lines.size();
@@ -325,7 +368,7 @@ bool writeDump(const QByteArray &bytes, Output &out)
     for (qsizetype r = 0; r < rows; ++r) {
         Cell cells[DetailGrid::kColumnCount];
         if (from + r < to && !formatError)
-            formatError = !readItemLine(from[r], columns, tags, cells);
+            formatError = !readItemLine(from[r], columns, tags, brackets, cells);
         qsizetype room = 64;
         for (const Cell &cell : cells)
             room += 6 * (cell.end - cell.begin);

@@ -198,30 +198,39 @@ bool isText(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
-    while (p < end) {
+    for (;;) {
+        // ASCII eight bytes at a time, up to the first other byte.
+        quint64 high = 0;
         while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & kHighBits)
+            high = qFromLittleEndian<quint64>(p) & kHighBits;
+            if (high) {
+                p += qCountTrailingZeroBits(high) / 8;
                 break;
+            }
             p += 8;
         }
-        if (p == end)
-            break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-        } else if (t::isLead(b)) {
-            if (end - p < 2 || !t::pair(b, p[1]))
-                return false;
-            p += 2;
-        } else {
-            if (!t::kHigh[b - 0x80])
-                return false;
-            ++p;
+        if (!high) {
+            while (p < end && *p < 0x80)
+                ++p;
+            if (p == end)
+                return true;
         }
+        // A run of characters that are not ASCII.
+        do {
+            const unsigned char b = *p;
+            if (t::isLead(b)) {
+                if (end - p < 2 || !t::pair(b, p[1]))
+                    return false;
+                p += 2;
+            } else {
+                if (!t::kHigh[b - 0x80])
+                    return false;
+                ++p;
+            }
+        } while (p < end && *p >= 0x80);
+        if (p == end)
+            return true;
     }
-    return true;
 }
 
 [[noreturn]] void throwNotCp950(QByteArrayView bytes)
