@@ -50,11 +50,11 @@ void put(QChar *&p, QStringView s)
 // writer twice its time.
 QString itemLine(const DetailGrid::Row &row, const DetailGrid::Row &headers, const QString &emptyMark)
 {
-    const auto cell = [&](int c) { return row.cells[c].size ? row.cell(c) : QStringView(emptyMark); };
+    const auto cell = [&](int c) { return row.cell(c).isEmpty() ? QStringView(emptyMark) : row.cell(c); };
     const QStringList &t = tags();
     qsizetype size = 0;
     for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-        size += cell(c).size() + 2 * t.at(c).size() + headers.cells[c].size;
+        size += cell(c).size() + 2 * t.at(c).size() + headers.cell(c).size();
     QString line(size, Qt::Uninitialized);
     QChar *p = line.data();
     for (int c = 1; c < DetailGrid::kColumnCount; ++c) {
@@ -133,13 +133,17 @@ struct Columns {
 // missing; cells read before stay.
 void readItemLine(const QString &line, const Columns &columns, const QString &emptyMark, DetailGrid::Row &row)
 {
-    using Span = DetailGrid::Row::Span;
-    std::array<Span, DetailGrid::kColumnCount> found{};
+    struct Place {
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
+    std::array<Place, DetailGrid::kColumnCount> found{};
     std::array<bool, DetailGrid::kColumnCount> set{};
     const auto keep = [&] {
-        if (row.isEmpty()) {
+        if (row.isEmpty() && line.size() <= DetailGrid::Row::kMaxText) {
             row.text = line;
-            row.cells = found;
+            for (int c = 0; c < DetailGrid::kColumnCount; ++c)
+                row.cells[c] = {qint32(found[c].from), qint32(found[c].size)};
             return;
         }
         for (int c = 1; c < DetailGrid::kColumnCount; ++c)

@@ -5,39 +5,52 @@
 
 #include <algorithm>
 
-DetailGrid::Row DetailGrid::Row::of(const QStringList &cells, int firstCol)
+namespace {
+
+// The row of `values` (one for each column), in one text where it fits.
+DetailGrid::Row rowOf(const std::array<QStringView, DetailGrid::kColumnCount> &values)
 {
-    Row row;
+    DetailGrid::Row row;
     qsizetype size = 0;
-    for (const QString &c : cells)
-        size += c.size();
+    for (QStringView v : values)
+        size += v.size();
+    if (size > DetailGrid::Row::kMaxText) {
+        for (QStringView v : values)
+            row.large.append(v.toString());
+        return row;
+    }
     row.text.reserve(size);
-    for (int c = firstCol; c < kColumnCount && c - firstCol < cells.size(); ++c) {
-        const QString &value = cells.at(c - firstCol);
-        row.cells[c] = {row.text.size(), value.size()};
-        row.text += value;
+    for (int c = 0; c < DetailGrid::kColumnCount; ++c) {
+        row.cells[c] = {qint32(row.text.size()), qint32(values[c].size())};
+        row.text += values[c];
     }
     return row;
 }
 
+} // namespace
+
+DetailGrid::Row DetailGrid::Row::of(const QStringList &cells, int firstCol)
+{
+    std::array<QStringView, kColumnCount> values{};
+    for (int c = firstCol; c < kColumnCount && c - firstCol < cells.size(); ++c)
+        values[c] = cells.at(c - firstCol);
+    return rowOf(values);
+}
+
 void DetailGrid::Row::set(int col, QStringView value)
 {
-    Row changed;
-    qsizetype size = value.size();
+    std::array<QStringView, kColumnCount> values{};
     for (int c = 0; c < kColumnCount; ++c)
-        size += c == col ? 0 : cells[c].size;
-    changed.text.reserve(size);
-    for (int c = 0; c < kColumnCount; ++c) {
-        const QStringView v = c == col ? value : cell(c);
-        changed.cells[c] = {changed.text.size(), v.size()};
-        changed.text += v;
-    }
-    *this = std::move(changed);
+        values[c] = c == col ? value : cell(c);
+    *this = rowOf(values);
 }
 
 bool DetailGrid::Row::isEmpty() const
 {
-    return std::all_of(cells.begin(), cells.end(), [](const Span &s) { return s.size == 0; });
+    for (int c = 0; c < kColumnCount; ++c)
+        if (!cell(c).isEmpty())
+            return false;
+    return true;
 }
 
 DetailGrid::DetailGrid(QObject *parent) : QAbstractTableModel(parent)

@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <array>
+#include <limits>
 
 class DetailGrid : public QAbstractTableModel {
     Q_OBJECT
@@ -25,16 +26,24 @@ public:
 
     // A row as the grid keeps it: its cells are pieces of one text (for a
     // row the reader made, the file's line itself), so that a row costs one
-    // string however many cells it holds.
+    // string however many cells it holds. The places are 32-bit, which
+    // halves what a row of places costs; a row whose text would be longer
+    // keeps its cells apart in `large` instead.
     struct Row {
+        static constexpr qsizetype kMaxText = std::numeric_limits<qint32>::max();
         struct Span {
-            qsizetype from = 0;
-            qsizetype size = 0;
+            qint32 from = 0;
+            qint32 size = 0;
         };
         QString text;
         std::array<Span, kColumnCount> cells{};
+        QStringList large;  // every cell, when the row is too long for `text`
 
-        QStringView cell(int col) const { return QStringView(text).sliced(cells[col].from, cells[col].size); }
+        QStringView cell(int col) const
+        {
+            return large.isEmpty() ? QStringView(text).sliced(cells[col].from, cells[col].size)
+                                   : QStringView(large.at(col));
+        }
         // A row of `cells` for the columns from `firstCol` on (the rest empty).
         static Row of(const QStringList &cells, int firstCol);
         // This row with `col` holding `value`.
