@@ -127,51 +127,56 @@ struct Columns {
     }
 };
 
-// Reads one item line into `row` (columns 1..10): the row becomes the line
-// itself with the places of its cells, or, when it holds cells the line does
-// not set, gets the line's cells. Throws EFileFormatError when a tag is
-// missing; cells read before stay.
-void readItemLine(const QString &line, const Columns &columns, const QString &emptyMark, DetailGrid::Row &row)
+// Calls `take(col, from, size)` for every cell of an item line that goes to
+// a column (1..10), in the order they stand. Throws EFileFormatError when a
+// tag is missing, after the cells before it.
+template <typename Take>
+void forEachCell(QStringView line, const Columns &columns, const QString &emptyMark, Take take)
 {
-    struct Place {
-        qsizetype from = 0;
-        qsizetype size = 0;
-    };
-    std::array<Place, DetailGrid::kColumnCount> found{};
-    std::array<bool, DetailGrid::kColumnCount> set{};
-    const auto keep = [&] {
-        if (row.isEmpty() && line.size() <= DetailGrid::Row::kMaxText) {
-            row.text = line;
-            for (int c = 0; c < DetailGrid::kColumnCount; ++c)
-                row.cells[c] = {qint32(found[c].from), qint32(found[c].size)};
-            return;
-        }
-        for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-            if (set[c])
-                row.set(c, QStringView(line).sliced(found[c].from, found[c].size));
-    };
-    const QStringView whole(line);
     const QStringList &made = tags();
     qsizetype rest = 0;
     int k = 0;
-    while (rest < whole.size()) {
+    while (rest < line.size()) {
         ++k;
         const QString &t = k < made.size() ? made.at(k) : tag(k);
-        const qsizetype first = findTag(whole.sliced(rest), t);
+        const qsizetype first = findTag(line.sliced(rest), t);
         const qsizetype tail = rest + first + t.size();
-        const qsizetype second = first < 0 ? -1 : findTag(whole.sliced(tail), t);
-        if (second < 0) {
-            keep();
+        const qsizetype second = first < 0 ? -1 : findTag(line.sliced(tail), t);
+        if (second < 0)
             throw EFileFormatError(msg(Msg::FormatError));
-        }
-        const int col = columns.find(whole.sliced(tail, second), k);
-        if (col >= 1 && !holds(whole.utf16() + rest, first, emptyMark)) {
-            found[col] = {rest, first};
-            set[col] = true;
-        }
+        const int col = columns.find(line.sliced(tail, second), k);
+        if (col >= 1 && !holds(line.utf16() + rest, first, emptyMark))
+            take(col, rest, first);
         // A cell whose header names no column is skipped whole, so its text
         // never leaks into the next cell.
         rest = tail + second + t.size();
+    }
+}
+
+// Reads one item line into `row` (columns 1..10): an empty row becomes the
+// line itself with the places of its cells; a row that holds cells the line
+// may not set (or a line too long for a row's places) gets the line's
+// cells. Throws EFileFormatError when a tag is missing; cells read before
+// stay.
+void readItemLine(const QString &line, const Columns &columns, const QString &emptyMark, DetailGrid::Row &row)
+{
+    if (!row.isEmpty() || line.size() > DetailGrid::Row::kMaxText) {
+        forEachCell(line, columns, emptyMark, [&](int col, qsizetype from, qsizetype size) {
+            row.set(col, QStringView(line).sliced(from, size));
+        });
+        return;
+    }
+    std::array<DetailGrid::Row::Span, DetailGrid::kColumnCount> found{};
+    const auto keep = [&] {
+        row.text = line;
+        row.cells = found;
+    };
+    try {
+        forEachCell(line, columns, emptyMark,
+                    [&](int col, qsizetype from, qsizetype size) { found[col] = {qint32(from), qint32(size)}; });
+    } catch (const EFileFormatError &) {
+        keep();
+        throw;
     }
     keep();
 }
