@@ -26,14 +26,18 @@ QString usage()
            + QString::fromUtf8(kRegisterUsage);
 }
 
-Result dump(const QStringList &args)
+// With `output`, the JSON goes there a piece at a time as it is written.
+Result dump(const QStringList &args, const Output &output)
 {
     if (args.size() != 1)
         throw EToolError(usage());
     const QString &path = args.at(0);
     Dump dump;
     try {
-        dump = dumpFile(datafile::readFile(path));
+        if (output)
+            dump.formatError = dumpFile(datafile::readFile(path), output);
+        else
+            dump = dumpFile(datafile::readFile(path));
     } catch (const EInOutError &e) {
         throw EToolError(path + QStringLiteral(": ") + e.message());
     } catch (const EEncodingError &e) {
@@ -174,7 +178,7 @@ Result run(const QStringList &args, const Progress &progress, const Output &outp
         if (isRegisterCommand(command))
             return runRegisterCommand(command, rest, progress, output);
         if (command == QLatin1String("dump"))
-            return dump(rest);
+            return dump(rest, output);
         if (command == QLatin1String("write"))
             return write(rest);
         if (command == QLatin1String("check"))

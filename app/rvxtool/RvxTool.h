@@ -28,7 +28,8 @@ using Progress = std::function<void(int done, int total, const QString &item)>;
 using Output = std::function<void(const QByteArray &line)>;
 
 // `args` without the program name. With `output`, the lines that register
-// decides one by one go there instead of into Result::out.
+// decides one by one, and dump's JSON a piece at a time, go there instead
+// of into Result::out.
 Result run(const QStringList &args, const Progress &progress = {}, const Output &output = {});
 
 } // namespace rvxtool

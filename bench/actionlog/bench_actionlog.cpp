@@ -1,3 +1,4 @@
+#include "BenchAllocator.h"
 #include "baseform/ActionLog.h"
 #include "platform/Cp950.h"
 
@@ -203,6 +204,7 @@ BENCHMARK(BM_EightProcessesWhileANinthTrims)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char **argv)
 {
+    benchalloc::pin();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

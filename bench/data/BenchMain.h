@@ -4,6 +4,7 @@
 // the end. A failure is printed with the program's name (exit status 1).
 #pragma once
 
+#include "BenchAllocator.h"
 #include "BenchDatabases.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ inline void takeOption(int &argc, char **argv, const char *name, int &value)
 
 inline int runBenchmarks(int &argc, char **argv, const char *program)
 {
+    benchalloc::pin();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

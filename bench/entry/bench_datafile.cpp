@@ -1,10 +1,14 @@
 // Writing and reading a generated application of 100,000 item rows. Each
-// result carries "x_floor": its time as a multiple of the floor, the CP950
+// result carries "x_floor": its time as a multiple of the floor, Qt's CP950
 // converter alone on the same text (encoding for the writer, decoding for
-// the reader). The goal is at most 3 for both. Writing is the form to the
+// the reader). The goal is at most 1 for both. Writing is the form to the
 // file's bytes, reading the file's bytes to the form (strict decoding, line
 // split, reader). BM_Dump is rvxtool dump, the file's bytes to its JSON,
-// against the same decoding floor.
+// against the same decoding floor; BM_DumpProcess the whole rvxtool dump
+// process against `iconv -f CP950 -t UTF-8` on the same file ("x_iconv",
+// goal at most 1.5) and its peak memory as a multiple of the file's size
+// ("peak_x_file", goal at most 2).
+#include "BenchAllocator.h"
 #include "FileDump.h"
 #include "entry/DataFile.h"
 #include "entry/EntryModel.h"
@@ -15,8 +19,20 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -150,6 +166,71 @@ void BM_Dump(benchmark::State &state)
         [] { return converterDecode(fileBytes()); });
 }
 
+// A program run with its output thrown away: its wall time, or nothing
+// when it could not be started or failed.
+std::optional<double> runProgram(std::vector<QByteArray> args)
+{
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return std::nullopt;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return seconds(t0, Clock::now());
+}
+
+// The peak memory of a run of `args`, in bytes, as /usr/bin/time reports
+// it: its child starts from a small process, whereas a child of this one
+// would count this process's memory as its own until it runs the program.
+std::optional<double> peakMemory(const std::vector<QByteArray> &args, const QString &report)
+{
+    std::vector<QByteArray> timed{"/usr/bin/time", "-f", "%M", "-o", report.toLocal8Bit()};
+    timed.insert(timed.end(), args.begin(), args.end());
+    if (!runProgram(timed))
+        return std::nullopt;
+    QFile file(report);
+    bool ok = file.open(QIODevice::ReadOnly);
+    const double kilobytes = file.readAll().trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(kilobytes * 1024) : std::nullopt;
+}
+
+// rvxtool dump as a process, against iconv on the same file in the same
+// iteration.
+void BM_DumpProcess(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BIG.RVX"));
+    datafile::writeFileAtomic(path, fileBytes());
+    const std::vector<QByteArray> dump{RVXTOOL_PATH, "dump", path.toLocal8Bit()};
+    const std::vector<QByteArray> iconv{"iconv", "-f", "CP950", "-t", "UTF-8", path.toLocal8Bit()};
+    double ours = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const auto dumpSeconds = runProgram(dump);
+        const auto iconvSeconds = runProgram(iconv);
+        if (!dumpSeconds || !iconvSeconds) {
+            state.SkipWithError("rvxtool or iconv failed");
+            return;
+        }
+        ours += *dumpSeconds;
+        floor += *iconvSeconds;
+    }
+    state.counters["x_iconv"] = ours / floor;
+    state.counters["iconv_ms"] = floor / double(state.iterations()) * 1e3;
+    if (const auto peak = peakMemory(dump, dir.filePath(QStringLiteral("peak"))))
+        state.counters["peak_x_file"] = *peak / double(fileBytes().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_EncodeFloor)->Unit(benchmark::kMillisecond);
@@ -157,6 +238,7 @@ BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
 // The two halves of each, to see where the time goes.
 namespace {
 void BM_Write_BuildLines(benchmark::State &state)
@@ -192,4 +274,4 @@ BENCHMARK(BM_Write_BuildLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_EncodeLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_DecodeLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_ReadLines)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+RVX_BENCHMARK_MAIN()

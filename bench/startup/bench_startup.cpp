@@ -11,6 +11,8 @@
 // goal is at most 1.3) and "x_bare". BM_Rvx3402AgainstFloors does the same
 // for the register, on an SQLite register of its own in a temporary folder
 // (made by its first start, before the timed runs).
+#include "BenchAllocator.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -111,4 +113,4 @@ BENCHMARK(BM_Rvx3401)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_Rvx3401AgainstFloors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 BENCHMARK(BM_Rvx3402AgainstFloors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
-BENCHMARK_MAIN();
+RVX_BENCHMARK_MAIN()

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 
 namespace datafile {
 namespace {
@@ -28,13 +29,18 @@ const QStringList &tags()
     return made;
 }
 
-QString tag(int k)
+// "[k#@]"; a reference that stays valid while the line is read.
+const QString &tag(int k)
 {
-    return k < tags().size() ? tags().at(k) : QStringLiteral("[%1#@]").arg(k);
+    if (k < tags().size())
+        return tags().at(k);
+    thread_local QString made;
+    made = QStringLiteral("[%1#@]").arg(k);
+    return made;
 }
 
 // Copies `s` to `p` and moves `p` past it.
-void put(QChar *&p, const QString &s)
+void put(QChar *&p, QStringView s)
 {
     std::copy(s.begin(), s.end(), p);
     p += s.size();
@@ -42,36 +48,55 @@ void put(QChar *&p, const QString &s)
 
 // Built in place at its final size: forty appends per line would cost the
 // writer twice its time.
-QString itemLine(const QStringList &cells, const QStringList &headers, const QString &emptyMark)
+QString itemLine(const DetailGrid::Row &row, const DetailGrid::Row &headers, const QString &emptyMark)
 {
-    const auto cell = [&](int c) -> const QString & { return cells.at(c).isEmpty() ? emptyMark : cells.at(c); };
+    const auto cell = [&](int c) { return row.cell(c).isEmpty() ? QStringView(emptyMark) : row.cell(c); };
     const QStringList &t = tags();
     qsizetype size = 0;
     for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-        size += cell(c).size() + 2 * t.at(c).size() + headers.at(c).size();
+        size += cell(c).size() + 2 * t.at(c).size() + headers.cell(c).size();
     QString line(size, Qt::Uninitialized);
     QChar *p = line.data();
     for (int c = 1; c < DetailGrid::kColumnCount; ++c) {
         put(p, cell(c));
         put(p, t.at(c));
-        put(p, headers.at(c));
+        put(p, headers.cell(c));
         put(p, t.at(c));
     }
     return line;
 }
 
-// First occurrence of `tag` ("[k#@]") in `text`, or -1. A scan for "["
-// and a comparison there is quicker than a general search for the tag.
+// True when [p, p + n) equals [q, q + n): short texts, compared in place
+// (a call to a general comparison costs more than comparing them).
+bool same(const char16_t *p, const char16_t *q, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
+// True when [p, p + size) holds `text`.
+bool holds(const char16_t *p, qsizetype size, QStringView text)
+{
+    return size == text.size() && same(p, text.utf16(), size);
+}
+
+// First occurrence of `tag` ("[k#@]") in `text`, or -1. Cells are short:
+// a plain scan for "[" and a comparison there is quicker than a general
+// search for the tag.
 qsizetype findTag(QStringView text, QStringView tag)
 {
-    for (qsizetype from = 0;;) {
-        const qsizetype at = text.indexOf(QLatin1Char('['), from);
-        if (at < 0 || text.size() - at < tag.size())
-            return -1;
-        if (text.mid(at, tag.size()) == tag)
-            return at;
-        from = at + 1;
-    }
+    const qsizetype size = tag.size();
+    if (text.size() < size)
+        return -1;
+    const char16_t *const begin = text.utf16();
+    const char16_t *const last = begin + text.size() - size;
+    const char16_t *const t = tag.utf16();
+    for (const char16_t *p = begin; p <= last; ++p)
+        if (*p == u'[' && same(p + 1, t + 1, size - 1))
+            return p - begin;
+    return -1;
 }
 
 // The grid's header texts with, for each column, the first column that
@@ -93,39 +118,67 @@ struct Columns {
     {
         // The writer puts cell k in column k: that column is tried first,
         // which spares most comparisons.
-        if (k >= 1 && k < headers.size() && headers.at(k) == header)
+        if (k >= 1 && k < headers.size() && holds(header.utf16(), header.size(), headers.at(k)))
             return firstSame.at(k);
         for (int c = 1; c < headers.size(); ++c)
-            if (headers.at(c) == header)
+            if (holds(header.utf16(), header.size(), headers.at(c)))
                 return c;
         return -1;
     }
 };
 
-// Reads one item line into `cells` (columns 0..10, column 0 untouched). Throws
-// EFileFormatError when a tag is missing; cells read before stay.
-void readItemLine(QStringView line, const Columns &columns, const QString &emptyMark, QStringList &cells)
+// Calls `take(col, from, size)` for every cell of an item line that goes to
+// a column (1..10), in the order they stand. Throws EFileFormatError when a
+// tag is missing, after the cells before it.
+template <typename Take>
+void forEachCell(QStringView line, const Columns &columns, const QString &emptyMark, Take take)
 {
-    QStringView rest = line;
+    const QStringList &made = tags();
+    qsizetype rest = 0;
     int k = 0;
-    while (!rest.isEmpty()) {
-        const QString t = tag(++k);
-        const qsizetype first = findTag(rest, t);
-        if (first < 0)
-            throw EFileFormatError(msg(Msg::FormatError));
-        const QStringView value = rest.left(first);
-        const QStringView tail = rest.mid(first + t.size());
-        const qsizetype second = findTag(tail, t);
+    while (rest < line.size()) {
+        ++k;
+        const QString &t = k < made.size() ? made.at(k) : tag(k);
+        const qsizetype first = findTag(line.sliced(rest), t);
+        const qsizetype tail = rest + first + t.size();
+        const qsizetype second = first < 0 ? -1 : findTag(line.sliced(tail), t);
         if (second < 0)
             throw EFileFormatError(msg(Msg::FormatError));
-        const QStringView header = tail.left(second);
+        const int col = columns.find(line.sliced(tail, second), k);
+        if (col >= 1 && !holds(line.utf16() + rest, first, emptyMark))
+            take(col, rest, first);
         // A cell whose header names no column is skipped whole, so its text
         // never leaks into the next cell.
-        rest = tail.mid(second + t.size());
-        const int col = columns.find(header, k);
-        if (col >= 1 && value != emptyMark)
-            cells[col] = value.toString();
+        rest = tail + second + t.size();
     }
+}
+
+// Reads one item line into `row` (columns 1..10): an empty row becomes the
+// line itself with the places of its cells; a row that holds cells the line
+// may not set (or a line too long for a row's places) gets the line's
+// cells. Throws EFileFormatError when a tag is missing; cells read before
+// stay.
+void readItemLine(const QString &line, const Columns &columns, const QString &emptyMark, DetailGrid::Row &row)
+{
+    if (!row.isEmpty() || line.size() > DetailGrid::Row::kMaxText) {
+        forEachCell(line, columns, emptyMark, [&](int col, qsizetype from, qsizetype size) {
+            row.set(col, QStringView(line).sliced(from, size));
+        });
+        return;
+    }
+    std::array<DetailGrid::Row::Span, DetailGrid::kColumnCount> found{};
+    const auto keep = [&] {
+        row.text = line;
+        row.cells = found;
+    };
+    try {
+        forEachCell(line, columns, emptyMark,
+                    [&](int col, qsizetype from, qsizetype size) { found[col] = {qint32(from), qint32(size)}; });
+    } catch (const EFileFormatError &) {
+        keep();
+        throw;
+    }
+    keep();
 }
 
 } // namespace
@@ -142,9 +195,9 @@ QStringList buildLines(const EntryModel &form)
         if (f->tabOrder() >= 0 && f->tabOrder() < headerLines)
             lines[f->tabOrder()] = f->name() + kFieldSeparator + f->value();
     lines.append(kMarker);
-    const QStringList &headers = grid.rowData(0);
+    const DetailGrid::Row &headers = grid.rowAt(0);
     for (int r = 1; r < grid.rowCount(); ++r)
-        lines.append(itemLine(grid.rowData(r), headers, kEmptyCellMark));
+        lines.append(itemLine(grid.rowAt(r), headers, kEmptyCellMark));
     return lines;
 }
 
@@ -158,17 +211,31 @@ void readLines(EntryModel &form, const QStringList &lines)
     // Header values: a later line naming the same field overrides an earlier one.
     QHash<QString, HeaderField *> byName;
     qsizetype longestName = 0;
+    std::array<bool, 128> inName{};
     for (HeaderField *f : form.fields()) {
         byName.insert(f->name(), f);
         longestName = qMax(longestName, f->name().size());
+        for (QChar c : f->name())
+            if (c.unicode() < inName.size())
+                inName[c.unicode()] = true;
     }
     // Only a separator within the first longestName characters can follow a
-    // field name; a later first one names no field, so no line is searched
-    // beyond that.
+    // field name, and only one after characters that names hold: a first
+    // separator after any other character names no field, so no line is
+    // searched beyond that.
     const qsizetype window = longestName + kFieldSeparator.size();
     QHash<HeaderField *, QString> found;
     for (const QString &line : lines) {
-        const qsizetype at = QStringView(line).left(window).indexOf(kFieldSeparator);
+        qsizetype end = 0;
+        while (end < line.size() && end < longestName && line.at(end).unicode() < inName.size()
+               && inName[line.at(end).unicode()])
+            ++end;
+        // A separator right after them, or, should a name hold '#', one within them.
+        qsizetype at = -1;
+        if (QStringView(line).sliced(end).startsWith(kFieldSeparator))
+            at = end;
+        else if (inName[u'#'])
+            at = QStringView(line).left(qMin(end + kFieldSeparator.size(), window)).indexOf(kFieldSeparator);
         if (at < 0)
             continue;
         if (HeaderField *f = byName.value(line.left(at)))
@@ -189,15 +256,13 @@ void readLines(EntryModel &form, const QStringList &lines)
 
     // The row count becomes m - d; rows that stay keep the cells the file
     // does not set (after the load command's clear they are all empty).
-    QList<QStringList> rows(qMax<qsizetype>(m - d - 1, 0));
-    for (qsizetype r = 0; r < rows.size() && r + 1 < grid.rowCount(); ++r)
-        rows[r] = grid.rowData(int(r) + 1);
+    // rows[0] stands in the header row's place.
+    QList<DetailGrid::Row> rows(qMax<qsizetype>(m - d, 1));
+    for (qsizetype r = 1; r < rows.size() && r < grid.rowCount(); ++r)
+        rows[r] = grid.rowAt(int(r));
     try {
-        for (qsizetype j = d + 1; j < m; ++j) {
-            QStringList &cells = rows[j - d - 1];
-            cells.resize(DetailGrid::kColumnCount);
-            readItemLine(lines.at(j), columns, kEmptyCellMark, cells);
-        }
+        for (qsizetype j = d + 1; j < m; ++j)
+            readItemLine(lines.at(j), columns, kEmptyCellMark, rows[j - d]);
     } catch (const EFileFormatError &) {
         grid.assignRows(std::move(rows));
         throw;

@@ -3,31 +3,60 @@
 #include "platform/Exceptions.h"
 #include "resources/Messages.h"
 
+#include <algorithm>
+
 namespace {
 
-QStringList emptyRow()
+// The row of `values` (one for each column), in one text where it fits.
+DetailGrid::Row rowOf(const std::array<QStringView, DetailGrid::kColumnCount> &values)
 {
-    QStringList row;
-    row.reserve(DetailGrid::kColumnCount);
-    for (int c = 0; c < DetailGrid::kColumnCount; ++c)
-        row.append(QString());
-    return row;
-}
-
-QStringList paddedRow(const QStringList &cells)
-{
-    QStringList row = emptyRow();
-    for (int c = 1; c < DetailGrid::kColumnCount && c - 1 < cells.size(); ++c)
-        row[c] = cells.at(c - 1);
+    DetailGrid::Row row;
+    qsizetype size = 0;
+    for (QStringView v : values)
+        size += v.size();
+    if (size > DetailGrid::Row::kMaxText) {
+        for (QStringView v : values)
+            row.large.append(v.toString());
+        return row;
+    }
+    row.text.reserve(size);
+    for (int c = 0; c < DetailGrid::kColumnCount; ++c) {
+        row.cells[c] = {qint32(row.text.size()), qint32(values[c].size())};
+        row.text += values[c];
+    }
     return row;
 }
 
 } // namespace
 
+DetailGrid::Row DetailGrid::Row::of(const QStringList &cells, int firstCol)
+{
+    std::array<QStringView, kColumnCount> values{};
+    for (int c = firstCol; c < kColumnCount && c - firstCol < cells.size(); ++c)
+        values[c] = cells.at(c - firstCol);
+    return rowOf(values);
+}
+
+void DetailGrid::Row::set(int col, QStringView value)
+{
+    std::array<QStringView, kColumnCount> values{};
+    for (int c = 0; c < kColumnCount; ++c)
+        values[c] = c == col ? value : cell(c);
+    *this = rowOf(values);
+}
+
+bool DetailGrid::Row::isEmpty() const
+{
+    for (int c = 0; c < kColumnCount; ++c)
+        if (!cell(c).isEmpty())
+            return false;
+    return true;
+}
+
 DetailGrid::DetailGrid(QObject *parent) : QAbstractTableModel(parent)
 {
-    m_rows.append(designedHeaders());
-    m_rows.append(emptyRow());
+    m_rows.append(Row::of(designedHeaders(), 0));
+    m_rows.append(Row());
 }
 
 const QStringList &DetailGrid::designedHeaders()
@@ -60,35 +89,45 @@ int DetailGrid::columnCount(const QModelIndex &parent) const
 
 QString DetailGrid::cell(int row, int col) const
 {
+    const QStringView view = cellView(row, col);
+    // A cell that is its row's whole text is that text, shared.
+    if (view.size() == m_rows.at(row).text.size())
+        return view.isEmpty() ? QString() : m_rows.at(row).text;
+    return view.toString();
+}
+
+QStringView DetailGrid::cellView(int row, int col) const
+{
     if (row < 0 || row >= m_rows.size() || col < 0 || col >= kColumnCount)
-        return QString();
-    return m_rows.at(row).at(col);
+        return {};
+    return m_rows.at(row).cell(col);
 }
 
 void DetailGrid::setCell(int row, int col, const QString &text)
 {
     if (row < 0 || row >= m_rows.size() || col < 0 || col >= kColumnCount)
         throw EListError(msg(Msg::CellOutOfRange).arg(QString::number(row), QString::number(col)));
-    QString &target = m_rows[row][col];
-    if (target == text)
+    if (m_rows.at(row).cell(col) == text)
         return;
-    target = text;
+    m_rows[row].set(col, text);
     const QModelIndex at = index(row, col);
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
 }
 
 QStringList DetailGrid::itemCells(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
-        return paddedRow({}).mid(1);
-    return m_rows.at(row).mid(1);
+    QStringList cells;
+    cells.reserve(kColumnCount - kFixedCols);
+    for (int c = kFixedCols; c < kColumnCount; ++c)
+        cells.append(cell(row, c));
+    return cells;
 }
 
 void DetailGrid::setItemCells(int row, const QStringList &cells)
 {
     if (row < kFixedRows || row >= m_rows.size())
         throw EListError(msg(Msg::RowOutOfRange).arg(row));
-    m_rows[row] = paddedRow(cells);
+    m_rows[row] = Row::of(cells, kFixedCols);
     Q_EMIT dataChanged(index(row, 0), index(row, kColumnCount - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -108,25 +147,22 @@ void DetailGrid::assignItemRows(const QList<QStringList> &rows)
     m_rows.resize(kFixedRows);
     m_rows.reserve(kFixedRows + qMax<qsizetype>(rows.size(), 1));
     for (const QStringList &cells : rows)
-        m_rows.append(paddedRow(cells));
+        m_rows.append(Row::of(cells, kFixedCols));
     if (rows.isEmpty())
-        m_rows.append(emptyRow());
+        m_rows.append(Row());
     endResetModel();
     clampCurrent();
 }
 
-void DetailGrid::assignRows(QList<QStringList> &&rows)
+void DetailGrid::assignRows(QList<Row> &&rows)
 {
     beginResetModel();
-    m_rows.resize(kFixedRows);
-    m_rows.reserve(kFixedRows + qMax<qsizetype>(rows.size(), 1));
-    for (QStringList &cells : rows) {
-        cells.resize(kColumnCount);
-        cells[0].clear();
-        m_rows.append(std::move(cells));
-    }
     if (rows.isEmpty())
-        m_rows.append(emptyRow());
+        rows.append(Row());
+    if (rows.size() == kFixedRows)
+        rows.append(Row());
+    rows.first() = std::move(m_rows.first());
+    m_rows = std::move(rows);
     endResetModel();
     clampCurrent();
 }
@@ -135,11 +171,9 @@ void DetailGrid::clearCells()
 {
     bool any = false;
     for (qsizetype r = kFixedRows; r < m_rows.size(); ++r) {
-        for (int c = kFixedCols; c < kColumnCount; ++c) {
-            if (!m_rows.at(r).at(c).isEmpty()) {
-                m_rows[r][c].clear();
-                any = true;
-            }
+        if (!m_rows.at(r).isEmpty()) {
+            m_rows[r] = Row();
+            any = true;
         }
     }
     if (any)
@@ -152,7 +186,7 @@ bool DetailGrid::insertRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || count <= 0 || row < kFixedRows || row > rowCount())
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    m_rows.insert(row, count, emptyRow());
+    m_rows.insert(row, count, Row());
     endInsertRows();
     return true;
 }

@@ -12,6 +12,10 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <limits>
 
 class DetailGrid : public QAbstractTableModel {
     Q_OBJECT
@@ -19,6 +23,33 @@ public:
     static constexpr int kColumnCount = 1 + appform::kItemColumnCount;
     static constexpr int kFixedRows = 1;
     static constexpr int kFixedCols = 1;
+
+    // A row as the grid keeps it: its cells are pieces of one text (for a
+    // row the reader made, the file's line itself), so that a row costs one
+    // string however many cells it holds. The places are 32-bit, which
+    // halves what a row of places costs; a row whose text would be longer
+    // keeps its cells apart in `large` instead.
+    struct Row {
+        static constexpr qsizetype kMaxText = std::numeric_limits<qint32>::max();
+        struct Span {
+            qint32 from = 0;
+            qint32 size = 0;
+        };
+        QString text;
+        std::array<Span, kColumnCount> cells{};
+        QStringList large;  // every cell, when the row is too long for `text`
+
+        QStringView cell(int col) const
+        {
+            return large.isEmpty() ? QStringView(text).sliced(cells[col].from, cells[col].size)
+                                   : QStringView(large.at(col));
+        }
+        // A row of `cells` for the columns from `firstCol` on (the rest empty).
+        static Row of(const QStringList &cells, int firstCol);
+        // This row with `col` holding `value`.
+        void set(int col, QStringView value);
+        bool isEmpty() const;
+    };
 
     // 11 columns, the header row and one empty item row; current cell (1, 1).
     explicit DetailGrid(QObject *parent = nullptr);
@@ -37,12 +68,14 @@ public:
 
     // "" outside the grid.
     QString cell(int row, int col) const;
+    // The same without a copy, valid until the grid changes.
+    QStringView cellView(int row, int col) const;
     // Throws EListError outside the grid. Emits dataChanged when it changes.
     void setCell(int row, int col, const QString &text);
     // Cells 1..10 of an item row (a short list leaves the rest empty).
     QStringList itemCells(int row) const;
-    // All eleven cells of a row (0..rowCount-1), without copying.
-    const QStringList &rowData(int row) const { return m_rows.at(row); }
+    // A row (0..rowCount-1), without copying.
+    const Row &rowAt(int row) const { return m_rows.at(row); }
     void setItemCells(int row, const QStringList &cells);
 
     // Sets the row count, header included; new rows are empty, rows beyond
@@ -51,9 +84,9 @@ public:
     // Replaces every item row at once (at least one, empty when none given);
     // one model reset. Used by the reader.
     void assignItemRows(const QList<QStringList> &rows);
-    // The same with rows that already hold all eleven cells (column 0
-    // empty), taken without copying.
-    void assignRows(QList<QStringList> &&rows);
+    // The same with rows made already (column 0 empty), taken without
+    // copying: rows[0] stands in the header row's place and is dropped.
+    void assignRows(QList<Row> &&rows);
     // Empties every cell outside the fixed row and column.
     void clearCells();
 
@@ -80,7 +113,7 @@ Q_SIGNALS:
 private:
     void clampCurrent();
 
-    QList<QStringList> m_rows;  // each of kColumnCount cells
+    QList<Row> m_rows;
     int m_row = 1;
     int m_col = 1;
 };

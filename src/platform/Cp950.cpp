@@ -1,51 +1,109 @@
 #include "Cp950.h"
 
+#include "Cp950Tables.h"
 #include "Exceptions.h"
 #include "resources/Messages.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 #include <algorithm>
-#include <optional>
+#include <cstring>
 
 namespace cp950 {
 namespace {
 
-constexpr const char *kCodecName = "windows-950";
+namespace t = tables;
 
-bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
 
-// Offset of the first byte sequence that is not well-formed CP950, or -1.
-// Single bytes 0x00-0x80 and 0xFF map to characters of their own; every
-// other byte leads a pair whose second byte must be a trail byte.
-qsizetype firstMalformed(QByteArrayView bytes)
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+// Decodes [p, end) to `d`; the end of what was written, or nullptr at the
+// first sequence that is not CP950. Every character is one byte or a lead
+// byte with its trail and becomes one UTF-16 unit, so `d` needs room for
+// end - p units (and d never runs ahead of p).
+char16_t *decodeTo(const unsigned char *p, const unsigned char *const end, char16_t *d)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (!isLead(bytes[i]))
-            continue;
-        if (i + 1 >= bytes.size() || !isTrail(bytes[i + 1]))
-            return i;
-        ++i;
+    for (;;) {
+        // Eight bytes at a time are widened as ASCII; the output moves on
+        // by the ASCII bytes before the first other one.
+        quint64 high = 0;
+        while (end - p >= 8) {
+            const quint64 word = qFromLittleEndian<quint64>(p);  // p[0] in the low byte
+            for (int i = 0; i < 8; ++i)
+                d[i] = p[i];
+            high = word & kHighBits;
+            if (high) {
+                const int ascii = qCountTrailingZeroBits(high) / 8;
+                p += ascii;
+                d += ascii;
+                break;
+            }
+            p += 8;
+            d += 8;
+        }
+        if (!high) {
+            // Fewer than eight bytes are left.
+            while (p < end && *p < 0x80)
+                *d++ = *p++;
+            if (p == end)
+                return d;
+        }
+        // A run of characters that are not ASCII.
+        do {
+            const unsigned char b = *p;
+            if (t::isLead(b)) {
+                if (end - p < 2)
+                    return nullptr;
+                const char16_t c = t::pair(b, p[1]);
+                if (!c)
+                    return nullptr;
+                *d++ = c;
+                p += 2;
+            } else {
+                const char16_t c = t::kHigh[b - 0x80];
+                if (!c)
+                    return nullptr;
+                *d++ = c;
+                ++p;
+            }
+        } while (p < end && *p >= 0x80);
+        if (p == end)
+            return d;
     }
-    return -1;
 }
 
-// Byte offset of character `index` of the decoded form of well-formed
-// CP950: every character is one byte or a lead byte with its trail, and
-// decodes to one code unit (an unmapped pair to one U+FFFD).
-qsizetype byteOffsetOfCharacter(QByteArrayView bytes, qsizetype index)
+// Encodes [s, end) to `d` (room for two bytes a unit); the end of what was
+// written, or nullptr at the first unit without a form (every surrogate:
+// no character outside the BMP has one).
+char *encodeTo(const char16_t *s, const char16_t *end, char *d)
 {
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < index && at < bytes.size(); ++i)
-        at += isLead(bytes[at]) ? 2 : 1;
-    return at;
+    for (; s < end; ++s) {
+        const char16_t u = *s;
+        if (u < 0x80) {
+            *d++ = char(u);
+            continue;
+        }
+        const quint16 v = t::kEncode[u];
+        if (v == t::kNoForm || v == t::kNoFormSilent)
+            return nullptr;
+        if (v < 0x100) {
+            *d++ = char(v);
+        } else {
+            *d++ = char(v >> 8);
+            *d++ = char(v & 0xFF);
+        }
+    }
+    return d;
 }
 
-bool isAscii(QStringView text)
+bool isSilentSupplementary(char32_t c)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const t::Range *begin = t::kSilentSupplementary;
+    const t::Range *end = begin + t::kSilentSupplementaryCount;
+    const t::Range *r = std::upper_bound(begin, end, c, [](char32_t v, const t::Range &x) { return v < x.first; });
+    return r != begin && c <= (r - 1)->last;
 }
 
 // 2 for a surrogate pair that starts at `index`, else 1.
@@ -54,35 +112,54 @@ qsizetype characterLength(QStringView text, qsizetype index)
     return text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate() ? 2 : 1;
 }
 
-// One encoder per thread for the many small probes of validation; opening
-// a converter costs far more than converting a short text. Stateless, so
-// nothing of one probe (a high surrogate waiting for its pair) carries
-// into the next; an encoder keeps its error flag, so one that met an error
-// is replaced.
-QStringEncoder &probeEncoder()
+// The bytes of the character that starts at `index` (characterLength()
+// units): its form's, or for a character without one what the converter
+// puts in its place (one substitute byte, or nothing for an ignorable
+// character).
+qsizetype characterBytes(QStringView text, qsizetype index)
 {
-    thread_local std::optional<QStringEncoder> encoder;
-    if (!encoder || encoder->hasError())
-        encoder.emplace(kCodecName, QStringConverter::Flag::Stateless);
-    return *encoder;
+    const char16_t u = text[index].unicode();
+    if (u < 0x80)
+        return 1;
+    if (characterLength(text, index) == 2)
+        return isSilentSupplementary(QChar::surrogateToUcs4(u, text[index + 1].unicode())) ? 0 : 1;
+    const quint16 v = t::kEncode[u];
+    if (v == t::kNoFormSilent)
+        return 0;
+    return v == t::kNoForm || v < 0x100 ? 1 : 2;
 }
 
-// A high surrogate at the end waits in the converter for its pair, so the
-// converter reports nothing; it is a character CP950 cannot hold.
-bool endsInHalfPair(QStringView text)
+// Offset of the first byte sequence that is not well-formed CP950, or -1:
+// a lead byte without a trail byte after it.
+qsizetype firstMalformed(QByteArrayView bytes)
 {
-    return !text.isEmpty() && text.back().isHighSurrogate();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!t::isLead(bytes[i]))
+            continue;
+        if (i + 1 >= bytes.size() || !isTrail(bytes[i + 1]))
+            return i;
+        ++i;
+    }
+    return -1;
 }
 
-// True when `text` encodes without error.
-bool encodes(QStringView text)
+// Offset of the first well-formed character that CP950 does not map, or -1.
+qsizetype firstUnmapped(QByteArrayView bytes)
 {
-    if (endsInHalfPair(text))
-        return false;
-    QStringEncoder &encoder = probeEncoder();
-    const QByteArray bytes = encoder.encode(text);
-    Q_UNUSED(bytes);
-    return !encoder.hasError();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80)
+            continue;
+        if (!t::isLead(b)) {
+            if (!t::kHigh[b - 0x80])
+                return i;
+        } else if (i + 1 < bytes.size()) {
+            if (!t::pair(b, bytes[i + 1]))
+                return i;
+            ++i;
+        }
+    }
+    return -1;
 }
 
 QString codePointName(char32_t ucs)
@@ -117,12 +194,67 @@ void forEachLine(View text, Take take)
 
 } // namespace
 
+bool isText(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    for (;;) {
+        // ASCII eight bytes at a time, up to the first other byte.
+        quint64 high = 0;
+        while (end - p >= 8) {
+            high = qFromLittleEndian<quint64>(p) & kHighBits;
+            if (high) {
+                p += qCountTrailingZeroBits(high) / 8;
+                break;
+            }
+            p += 8;
+        }
+        if (!high) {
+            while (p < end && *p < 0x80)
+                ++p;
+            if (p == end)
+                return true;
+        }
+        // A run of characters that are not ASCII.
+        do {
+            const unsigned char b = *p;
+            if (t::isLead(b)) {
+                if (end - p < 2 || !t::pair(b, p[1]))
+                    return false;
+                p += 2;
+            } else {
+                if (!t::kHigh[b - 0x80])
+                    return false;
+                ++p;
+            }
+        } while (p < end && *p >= 0x80);
+        if (p == end)
+            return true;
+    }
+}
+
+[[noreturn]] void throwNotCp950(QByteArrayView bytes)
+{
+    // A malformed sequence anywhere is named before an unmapped one.
+    qsizetype bad = firstMalformed(bytes);
+    if (bad < 0)
+        bad = firstUnmapped(bytes);
+    if (bad < 0)
+        throw EEncodingError(msg(Msg::NotCp950Text));
+    QString sequence = hexByte(bytes[bad]);
+    if (bad + 1 < bytes.size() && t::isLead(bytes[bad]))
+        sequence += QLatin1Char(' ') + hexByte(bytes[bad + 1]);
+    throw EEncodingError(msg(Msg::NotCp950TextAt).arg(QString::number(bad), sequence));
+}
+
 QByteArray encode(QStringView text)
 {
-    QStringEncoder encoder(kCodecName);
-    QByteArray out = encoder.encode(text);
-    if (!encoder.hasError() && !endsInHalfPair(text))
+    QByteArray out(2 * text.size(), Qt::Uninitialized);
+    const char16_t *s = text.utf16();
+    if (char *end = encodeTo(s, s + text.size(), out.data())) {
+        out.truncate(end - out.constData());
         return out;
+    }
     const qsizetype at = firstUnencodable(text);
     const QString character = at >= 0 ? characterAt(text, at) : QString();
     throw EEncodingError(
@@ -135,23 +267,20 @@ QByteArray encodeLines(const QStringList &lines, QStringView lineEnd)
     qsizetype chars = 0;
     for (const QString &line : lines)
         chars += line.size();
-    // Stateless: nothing of one line waits in the converter for the next.
-    QStringEncoder encoder(kCodecName, QStringConverter::Flag::Stateless);
-    QByteArray out(encoder.requiredSpace(chars) + lines.size() * end.size(), Qt::Uninitialized);
+    QByteArray out(2 * chars + lines.size() * end.size(), Qt::Uninitialized);
     char *p = out.data();
-    bool halfPair = false;
     for (const QString &line : lines) {
-        p = encoder.appendToBuffer(p, line);
-        p = std::copy(end.begin(), end.end(), p);
-        halfPair = halfPair || endsInHalfPair(line);
-    }
-    if (encoder.hasError() || halfPair) {
-        QString text;
-        for (const QString &line : lines) {
-            text += line;
-            text += lineEnd;
+        const char16_t *s = QStringView(line).utf16();
+        p = encodeTo(s, s + line.size(), p);
+        if (!p) {
+            QString text;
+            for (const QString &l : lines) {
+                text += l;
+                text += lineEnd;
+            }
+            encode(text);  // throws, naming the character and its position
         }
-        return encode(text);  // throws, naming the character and its position
+        p = std::copy(end.begin(), end.end(), p);
     }
     out.truncate(p - out.constData());
     return out;
@@ -159,42 +288,38 @@ QByteArray encodeLines(const QStringList &lines, QStringView lineEnd)
 
 QString decode(const QByteArray &bytes)
 {
-    // Stateless: a lead byte cut off at the end is an error, not a character
-    // held back for a later call. The converter flags every malformed and
-    // every unmapped sequence; the scans after it only locate the fault.
-    QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
-    QString out = decoder.decode(bytes);
-    const qsizetype unmapped = out.indexOf(QChar(QChar::ReplacementCharacter));
-    if (!decoder.hasError() && unmapped < 0)
-        return out;
-    qsizetype bad = firstMalformed(bytes);
-    if (bad < 0 && unmapped >= 0)
-        bad = byteOffsetOfCharacter(bytes, unmapped);
-    if (bad < 0)
-        throw EEncodingError(msg(Msg::NotCp950Text));
-    QString sequence = hexByte(bytes[bad]);
-    if (bad + 1 < bytes.size() && isLead(bytes[bad]))
-        sequence += QLatin1Char(' ') + hexByte(bytes[bad + 1]);
-    throw EEncodingError(msg(Msg::NotCp950TextAt).arg(QString::number(bad), sequence));
+    QString out(bytes.size(), Qt::Uninitialized);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    char16_t *begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *end = decodeTo(p, p + bytes.size(), begin);
+    if (!end)
+        throwNotCp950(bytes);
+    out.truncate(end - begin);
+    return out;
 }
 
 QStringList decodeLines(const QByteArray &bytes)
 {
-    // A piece of about this many bytes stays in the cache between its
-    // conversion and its split; the converter writes into one buffer.
-    constexpr qsizetype kPiece = 64 * 1024;
-    QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
     QStringList lines;
-    QString buffer;
-    for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype end = pieceEnd(bytes, start, kPiece);
-        const QByteArrayView piece = QByteArrayView(bytes).sliced(start, end - start);
-        buffer.resize(decoder.requiredSpace(piece.size()));
-        const QStringView text(buffer.constData(), decoder.appendToBuffer(buffer.data(), piece));
-        if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter)))
-            return splitLines(decode(bytes));  // throws, naming the byte offset in the whole text
-        forEachLine(text, [&lines](QStringView line) { lines.append(line.toString()); });
-        start = end;
+    const auto *const base = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *const stop = base + bytes.size();
+    for (const unsigned char *p = base; p < stop;) {
+        // The line runs to the first CR or LF: CR and LF never stand inside
+        // a two-byte character.
+        const auto *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', size_t(stop - p)));
+        const unsigned char *lineEnd = lf ? lf : stop;
+        if (const void *cr = std::memchr(p, '\r', size_t(lineEnd - p)))
+            lineEnd = static_cast<const unsigned char *>(cr);
+        QString line(lineEnd - p, Qt::Uninitialized);
+        char16_t *begin = reinterpret_cast<char16_t *>(line.data());
+        char16_t *end = decodeTo(p, lineEnd, begin);
+        if (!end)
+            throwNotCp950(bytes);
+        line.truncate(end - begin);
+        lines.append(std::move(line));
+        p = lineEnd;
+        if (p < stop && *p++ == '\r' && p < stop && *p == '\n')
+            ++p;
     }
     return lines;
 }
@@ -223,18 +348,15 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype from, qsizetype size)
 
 bool canEncode(QStringView text)
 {
-    return isAscii(text) || encodes(text);
+    return firstUnencodable(text) < 0;
 }
 
 qsizetype firstUnencodable(QStringView text)
 {
-    if (canEncode(text))
-        return -1;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = characterLength(text, i);
-        if (!encodes(text.sliced(i, length)))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80 && (t::kEncode[u] == t::kNoForm || t::kEncode[u] == t::kNoFormSilent))
             return i;
-        i += length;
     }
     return -1;
 }
@@ -263,11 +385,10 @@ QString replaceUnencodable(QStringView text, QChar substitute)
 
 qsizetype byteLength(QStringView text)
 {
-    if (isAscii(text))
-        return text.size();
-    if (endsInHalfPair(text))
-        return byteLength(text.chopped(1)) + 1;
-    return QByteArray(probeEncoder().encode(text)).size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); i += characterLength(text, i))
+        bytes += characterBytes(text, i);
+    return bytes;
 }
 
 QList<qsizetype> byteOffsets(QStringView text)
@@ -278,7 +399,7 @@ QList<qsizetype> byteOffsets(QStringView text)
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = characterLength(text, i);
         offsets.insert(offsets.size(), length, bytes);
-        bytes += byteLength(text.sliced(i, length));
+        bytes += characterBytes(text, i);
         i += length;
     }
     offsets.append(bytes);
@@ -287,18 +408,15 @@ QList<qsizetype> byteOffsets(QStringView text)
 
 QString clipToByteLength(const QString &text, qsizetype maxBytes)
 {
-    if (byteLength(text) <= maxBytes)
-        return text;
     qsizetype end = 0;
     qsizetype bytes = 0;
     while (end < text.size()) {
-        const qsizetype length = characterLength(text, end);
-        bytes += byteLength(QStringView(text).sliced(end, length));
+        bytes += characterBytes(text, end);
         if (bytes > maxBytes)
-            break;
-        end += length;
+            return text.left(end);
+        end += characterLength(text, end);
     }
-    return text.left(end);
+    return text;
 }
 
 } // namespace cp950

@@ -1,7 +1,9 @@
 // Code page 950 (Big5 with the Windows extensions) at the edges of the
 // program: files, the action log and every rule that counts bytes. The
 // conversions are strict: nothing is ever silently replaced, except by
-// replaceUnencodable(), which says so in its name.
+// replaceUnencodable(), which says so in its name. They run on tables made
+// from the windows-950 converter (Cp950Tables.h) and give what it gives,
+// its refusals included.
 #pragma once
 
 #include <QByteArray>
@@ -29,8 +31,16 @@ QByteArray encodeLines(const QStringList &lines, QStringView lineEnd);
 QString decode(const QByteArray &bytes);
 
 // decode() and splitLines() in one pass that never holds the whole text:
-// the bytes are converted a piece at a time. Throws as decode() does.
+// each line is decoded into its own string. Throws as decode() does.
 QStringList decodeLines(const QByteArray &bytes);
+
+// True when decode() takes the bytes: every one CP950 text.
+bool isText(QByteArrayView bytes);
+
+// Throws the EEncodingError that decode() throws for `bytes`, which are
+// not CP950 text: the position of the first malformed sequence, else of
+// the first unmapped one.
+[[noreturn]] void throwNotCp950(QByteArrayView bytes);
 
 // --- Lines
 

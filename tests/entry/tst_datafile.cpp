@@ -42,6 +42,7 @@ private Q_SLOTS:
     void duplicateHeaderFillsFirstColumn();
     void refusesNonCp950();
     void writtenFileReadsBackUnchanged();
+    void editsAfterReadingChangeOnlyTheirCells();
 };
 
 void tst_DataFile::writesWorkedExample()
@@ -271,6 +272,37 @@ void tst_DataFile::writtenFileReadsBackUnchanged()
     for (int r = 1; r < 4; ++r)
         QCOMPARE(back.grid().itemCells(r), form.grid().itemCells(r));
     QCOMPARE(datafile::encodeLines(datafile::buildLines(back)), bytes);
+}
+
+// A row read from a file holds the file's line: changing a cell, adding
+// and removing rows around it change nothing else, and the writer gives the
+// line again with only that cell changed.
+void tst_DataFile::editsAfterReadingChangeOnlyTheirCells()
+{
+    EntryModel form;
+    const QStringList lines = {QStringLiteral("#DETAIL1#"), cell(1, 1, "1") + cell(2, 2, "B") + cell(3, 9, "***") + cell(4, 10, "25")};
+    datafile::readLines(form, lines);
+    DetailGrid &grid = form.grid();
+    QStringList cells(10);
+    cells[0] = QStringLiteral("1");
+    cells[1] = QStringLiteral("B");
+    cells[9] = QStringLiteral("25");
+    QCOMPARE(grid.itemCells(1), cells);
+
+    grid.setCell(1, 2, QStringLiteral("出口"));
+    grid.setCell(1, 9, QStringLiteral("牌"));
+    QVERIFY(grid.insertRows(1, 1));
+    QVERIFY(grid.removeRows(3, 1) == false);  // only two item rows
+    cells[1] = QStringLiteral("出口");
+    cells[8] = QStringLiteral("牌");
+    QCOMPARE(grid.itemCells(2), cells);
+    QCOMPARE(grid.itemCells(1), QStringList(10));
+    QVERIFY(grid.removeRows(1, 1));
+    QCOMPARE(grid.itemCells(1), cells);
+
+    EntryModel back;
+    datafile::readLines(back, datafile::buildLines(form));
+    QCOMPARE(back.grid().itemCells(1), cells);
 }
 
 QTEST_GUILESS_MAIN(tst_DataFile)

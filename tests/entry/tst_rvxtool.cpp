@@ -1,5 +1,6 @@
 #include "tst_entryfixture.h"
 
+#include "FileDump.h"
 #include "JsonText.h"
 #include "RvxTool.h"
 #include "entry/DataFile.h"
@@ -126,6 +127,9 @@ private Q_SLOTS:
     void jsonStringsAsQtWritesThem();
     void largeFileAsWholeForm_data();
     void largeFileAsWholeForm();
+    void dumpReadsBytesAsTheirText_data();
+    void dumpReadsBytesAsTheirText();
+    void dumpHandsLargeJsonOverInPieces();
 };
 
 void tst_RvxTool::writesWorkedExample()
@@ -404,6 +408,77 @@ void tst_RvxTool::largeFileAsWholeForm()
     QCOMPARE(dumped.exitCode, whole.formatError ? 1 : 0);
     QVERIFY(dumped.out == whole.json);  // (QCOMPARE would print megabytes)
     QCOMPARE(QString::fromUtf8(checked.out), path + QStringLiteral(": ") + whole.verdict + QLatin1Char('\n'));
+}
+
+// dump reads the file's bytes, not its text: whatever a byte that is also
+// ASCII means inside a pair, the JSON is the whole form's, and handed to a
+// sink a piece at a time it is the same JSON.
+void tst_RvxTool::dumpReadsBytesAsTheirText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto file = [](const QList<QByteArray> &lines, const char *end = "\r\n") {
+        QByteArray bytes;
+        for (const QByteArray &line : lines)
+            bytes += line + end;
+        return bytes;
+    };
+    const QByteArray first = cp950::encode(QStringLiteral("項次*"));
+    const QByteArray second = cp950::encode(QStringLiteral("出口報單*"));
+    const QByteArray cell1 = "[1#@]" + first + "[1#@]";
+    const QByteArray jiu = "\xa4["; // 久: its trail byte is '['
+    QTest::newRow("trail '[' before a tag") << file({"#DETAIL1#", "1" + jiu + cell1});
+    QTest::newRow("trail '[' starting a false tag") << file({"#DETAIL1#", jiu + "1#@]9" + cell1});
+    QTest::newRow("odd run of lead-range bytes") << file({"#DETAIL1#", "\xa4\xa4" + jiu + cell1 + "x[2#@]" + second + "[2#@]"});
+    QTest::newRow("even run before a tag") << file({"#DETAIL1#", "\xa4\xa4\xa4\xa4" + cell1});
+    QTest::newRow("trail '[' in a header") << file({"#DETAIL1#", "5[1#@]" + jiu + "[1#@]6" + cell1});
+    QTest::newRow("escapes, 80 and FF") << file({"appl_name#%a\"b\\c\td\x80\xff", "#DETAIL1#", "\x01\x7f\"" + cell1});
+    QTest::newRow("LF only, no final end") << file({"kind#%2", "#DETAIL1#", "1" + cell1, "2" + cell1}, "\n").chopped(1);
+    QTest::newRow("CR only, empty item lines") << file({"#DETAIL1#", "", "1" + cell1, ""}, "\r");
+    QTest::newRow("header lines after the items, a field twice")
+        << file({"appl_regno#%1", "#DETAIL1#", "1" + cell1, "appl_regno#%\xa4[2", "kind#%9"});
+    QTest::newRow("no marker") << file({"kind#%2", "1" + cell1});
+    QTest::newRow("marker last") << file({"kind#%2", "#DETAIL1#"});
+    QTest::newRow("unknown header, then a known one") << file({"#DETAIL1#", "a[1#@]x[1#@]b[2#@]" + first + "[2#@]"});
+    QTest::newRow("the empty mark and a column twice")
+        << file({"#DETAIL1#", "***" + cell1 + "7[2#@]" + first + "[2#@]"});
+    QTest::newRow("malformed line, lines after it")
+        << file({"#DETAIL1#", "1" + cell1, "2" + cell1 + "x", "3" + cell1});
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void tst_RvxTool::dumpReadsBytesAsTheirText()
+{
+    QFETCH(QByteArray, bytes);
+    const WholeForm whole = wholeForm(bytes);
+    const rvxtool::Dump dump = rvxtool::dumpFile(bytes);
+    QCOMPARE(dump.json, whole.json);
+    QCOMPARE(dump.formatError, whole.formatError);
+
+    QByteArray pieces;
+    const bool formatError = rvxtool::dumpFile(bytes, [&pieces](const QByteArray &piece) { pieces += piece; });
+    QCOMPARE(pieces, whole.json);
+    QCOMPARE(formatError, whole.formatError);
+}
+
+// A large file's JSON reaches the sink in pieces that make the whole; bytes
+// that are not CP950 are refused before any piece.
+void tst_RvxTool::dumpHandsLargeJsonOverInPieces()
+{
+    const QByteArray bytes = datafile::encodeLines(manyItemLines(30000));  // about 3 MB of JSON
+    QList<QByteArray> pieces;
+    const auto sink = [&pieces](const QByteArray &piece) { pieces.append(piece); };
+    QVERIFY(!rvxtool::dumpFile(bytes, sink));
+    QVERIFY(pieces.size() > 1);
+    QByteArray joined;
+    for (const QByteArray &piece : std::as_const(pieces))
+        joined += piece;
+    QVERIFY(joined == wholeForm(bytes).json);
+
+    pieces.clear();
+    QByteArray notCp950 = bytes;
+    notCp950.insert(notCp950.lastIndexOf("\r\n", notCp950.size() - 3) + 2, "\xa3\xc0");  // an unmapped pair
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, rvxtool::dumpFile(notCp950, sink));
+    QVERIFY(pieces.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_RvxTool)

@@ -1,8 +1,37 @@
 #include "platform/Cp950.h"
 #include "platform/Exceptions.h"
 
+#include <optional>
+#include <utility>
+
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
+
+namespace {
+
+// The windows-950 converter, the reference the codec's tables come from:
+// the text of `bytes`, or nothing when it refuses them.
+std::optional<QString> converterDecode(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-950", QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter)))
+        return std::nullopt;
+    return text;
+}
+
+// The converter's bytes for `text` and whether it had a form for all of it
+// (the bytes then hold a substitute, or nothing, for each character without).
+std::pair<QByteArray, bool> converterEncode(QStringView text)
+{
+    QStringEncoder encoder("windows-950", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(text);
+    return {bytes, !encoder.hasError()};
+}
+
+} // namespace
 
 class tst_Cp950 : public QObject {
     Q_OBJECT
@@ -24,6 +53,9 @@ private Q_SLOTS:
     void countsBytesPerCharacter();
     void replacesWhatItCannotHold_data();
     void replacesWhatItCannotHold();
+    void decodesEveryByteAndPairAsTheConverter();
+    void decodesAnywhereInLongerTextAsTheConverter();
+    void encodesEveryCharacterAsTheConverter();
 };
 
 void tst_Cp950::textEncodesAndDecodesBackExactly_data()
@@ -33,6 +65,8 @@ void tst_Cp950::textEncodesAndDecodesBackExactly_data()
     QTest::newRow("ascii") << QStringLiteral("kind#%2") << QByteArray("kind#%2");
     QTest::newRow("chinese") << QStringLiteral("洋貨") << QByteArray::fromHex("ac76b366");
     QTest::newRow("user-defined area") << QStringLiteral("\uE000") << QByteArray::fromHex("fa40");
+    QTest::newRow("private use C6A1-C7FC") << QStringLiteral("\uF6B1\uF7A9") << QByteArray::fromHex("c6a1c7fc");
+    QTest::newRow("bytes 80 and FF alone") << QStringLiteral("\u0080\uF8F8") << QByteArray::fromHex("80ff");
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
@@ -239,6 +273,83 @@ void tst_Cp950::replacesWhatItCannotHold()
     QVERIFY(cp950::canEncode(replaced));
     const qsizetype at = cp950::firstUnencodable(text);
     QCOMPARE(at >= 0 ? cp950::characterAt(text, at) : QString(), first);
+}
+
+// Every single byte and every sequence of two bytes decodes to what the
+// converter gives, and is refused where the converter refuses it.
+void tst_Cp950::decodesEveryByteAndPairAsTheConverter()
+{
+    int accepted = 0;
+    for (int first = 0; first < 0x100; ++first) {
+        for (int second = -1; second < 0x100; ++second) {
+            QByteArray bytes(1, char(first));
+            if (second >= 0)
+                bytes += char(second);
+            const std::optional<QString> expected = converterDecode(bytes);
+            try {
+                const QString text = cp950::decode(bytes);
+                QVERIFY2(expected && text == *expected, bytes.toHex().constData());
+                ++accepted;
+            } catch (const EEncodingError &) {
+                QVERIFY2(!expected, bytes.toHex().constData());
+            }
+        }
+    }
+    QVERIFY(accepted > 0x8000);  // the loop compared real conversions, not refusals only
+}
+
+// A sequence anywhere in a longer text, at every place against the eight
+// bytes the decoder takes at a time: the converter's text or its refusal,
+// with the position of the fault.
+void tst_Cp950::decodesAnywhereInLongerTextAsTheConverter()
+{
+    const QList<QByteArray> sequences = {
+        QByteArray::fromHex("ac76"),       // a pair
+        QByteArray::fromHex("ac76b366a4a4"),  // a run of pairs
+        QByteArray::fromHex("a45b"),       // a pair whose trail is ASCII
+        QByteArray::fromHex("80ff"),       // bytes that are characters alone
+        QByteArray::fromHex("a3c0"),       // an unmapped pair
+        QByteArray::fromHex("8130"),       // a lead byte without a trail
+        QByteArray::fromHex("a4"),         // a lead byte at the end (or before ASCII)
+    };
+    for (const QByteArray &sequence : sequences) {
+        for (int before = 0; before <= 17; ++before) {
+            for (int after : {0, 1, 7, 9, 16}) {
+                const QByteArray bytes = QByteArray(before, 'x') + sequence + QByteArray(after, 'y');
+                const std::optional<QString> expected = converterDecode(bytes);
+                try {
+                    const QString text = cp950::decode(bytes);
+                    QVERIFY2(expected && text == *expected, bytes.toHex().constData());
+                    QCOMPARE(cp950::decodeLines(bytes), QStringList{text});
+                } catch (const EEncodingError &e) {
+                    QVERIFY2(!expected, bytes.toHex().constData());
+                    QVERIFY2(e.message().contains(QStringLiteral("位置 %1 ").arg(before)), qPrintable(e.message()));
+                    QVERIFY_THROWS_EXCEPTION(EEncodingError, cp950::decodeLines(bytes));
+                }
+                QCOMPARE(cp950::isText(bytes), expected.has_value());
+            }
+        }
+    }
+}
+
+// Every UTF-16 unit alone (the surrogates too) and every character outside
+// the BMP: the codec has a form where the converter has one, the same
+// bytes, and counts as many bytes as the converter puts in a character's
+// place when it has none.
+void tst_Cp950::encodesEveryCharacterAsTheConverter()
+{
+    for (char32_t u = 0; u < 0x110000; ++u) {
+        const QString text = QString::fromUcs4(&u, 1);
+        const auto [bytes, ok] = converterEncode(text);
+        const QByteArray name = QByteArray::number(quint32(u), 16);
+        QCOMPARE(cp950::firstUnencodable(text), ok ? -1 : 0);
+        if (ok)
+            QVERIFY2(cp950::encode(text) == bytes, name.constData());
+        // A high surrogate alone waits in the converter for its pair and
+        // comes out as one substitute byte before whatever follows it.
+        const qsizetype length = QChar::isHighSurrogate(u) ? converterEncode(text + u'a').first.size() - 1 : bytes.size();
+        QVERIFY2(cp950::byteLength(text) == length, name.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Cp950)
