@@ -16,7 +16,8 @@
 //                  0), failed attempts (each retried as a clerk's next OK).
 //   register       the register's RegisterFiles of N files of 20 items
 //                  over the three nodes, the pg_auto_failover primary lost
-//                  after half of them; then the refused files again, as a
+//                  once half of them are done (at whatever moment of the
+//                  next file the kill lands); then the refused files again, as a
 //                  clerk runs them again: how many went in by themselves,
 //                  how many had to be run again, and whether every file is
 //                  there exactly once.
@@ -385,25 +386,36 @@ void registerAcrossFailover()
     dm.OpenDatabase(clustered);
     dm.LoadUser(QStringLiteral("bench"));
 
+    // The primary is lost once half the files are done, at whatever moment
+    // of the next file's work the kill lands.
     QElapsedTimer t;
     t.start();
+    std::atomic<bool> halfway{false};
     double killedAt = 0;
+    bool killed = false;
+    std::thread killer([&] {
+        while (!halfway)
+            QThread::msleep(1);
+        killedAt = seconds(t);
+        killed = own->lose(own->primary());
+    });
     const QList<RVX3402DM::RegisterResult> first =
         dm.RegisterFiles(paths, [&](int done, int total, const QString &) {
-            if (done == total / 2 && killedAt == 0) {
-                killedAt = seconds(t);
-                if (!own->lose(own->primary()))
-                    fail(own->error());
-            }
+            if (done >= total / 2)
+                halfway = true;
         });
     const double firstSeconds = seconds(t);
+    halfway = true;
+    killer.join();
+    if (!killed)
+        fail(own->error());
     QStringList again;
     QString reasons;
     for (const RVX3402DM::RegisterResult &r : first)
         if (r.key <= 0) {
             again.append(r.path);
             if (reasons.size() < 300)
-                reasons += QStringLiteral(" [%1]").arg(r.reason.left(120));
+                reasons += QStringLiteral(" [%1]").arg(r.reason.simplified().left(100));
         }
     for (qsizetype i = first.size(); i < paths.size(); ++i)  // not tried: the batch stopped
         again.append(paths.at(i));
