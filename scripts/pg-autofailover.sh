@@ -63,8 +63,8 @@ sql() {
   PGPASSFILE="$dir/pgpass" PGCONNECT_TIMEOUT=2 "$pgbin/psql" -XAtq -h "$host" -p "$port" -U rvx_test -d "$db" "$@"
 }
 
-# `pg_autoctl run` for the data folder `data` in a process group of its own
-# (its number kept in data.pgid), so killing the group loses the node whole:
+# `pg_autoctl run` for the data folder DIR/NAME in a process group of its own
+# (its number kept in NAME.pgid), so killing the group loses the node whole:
 # the keeper and the server it supervises.
 run_keeper() {
   local dir=$1 name=$2

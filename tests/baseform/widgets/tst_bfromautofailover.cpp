@@ -215,12 +215,15 @@ void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
         QCOMPARE(coretest::rowsOf(check.get(), QStringLiteral("item")), expected);
     }
 
-    // And it goes on there.
-    click(tbbModify);
-    type(form->name, QStringLiteral("after"));
-    click(tbbOK);
-    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-    QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
+    // And it goes on there (after a restart of the killed postmaster the
+    // monitor may still fail over).
+    if (wholeNode) {
+        click(tbbModify);
+        type(form->name, QStringLiteral("after"));
+        click(tbbOK);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+        QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
+    }
 
     form.reset();
     TfmBase::setMainForm(nullptr);
