@@ -1,14 +1,17 @@
 // A form of the family on a PostgreSQL cluster that pg_auto_failover keeps
 // (a monitor, a primary and two synchronous hot standbys), its three nodes
 // named by the site's server list (QVDACFG.ini), the primary listed last.
-// The primary dies in the middle of a save, just before its COMMIT reached
-// it: either its machine is lost (keeper and server killed at once: the
-// monitor promotes a standby) or only its postmaster is killed (its keeper
-// restarts it, or the monitor fails over first). Nobody in the test
-// promotes anything: the form finds the primary the cluster has by itself.
-// Whatever the manager did, a save that was acknowledged is there once,
-// the clerk sees one message and never a false conflict, what was typed
-// stays in the form, and the next OK saves it once.
+// The primary dies in the middle of a save: just before its COMMIT reached
+// it, its machine lost (keeper and server killed at once: the monitor
+// promotes a standby) or only its postmaster killed (its keeper restarts
+// it, or the monitor fails over first); or after the COMMIT reached it and
+// the standbys hold it, before its answer came back (the form must find out
+// on the new primary that it committed). Nobody in the test promotes
+// anything: the form finds the primary the cluster has by itself. Whatever
+// the manager did, a save that was acknowledged is there once, a save cut
+// off before its COMMIT gives one message and keeps what was typed for the
+// next OK, one that committed is reported saved, and the clerk never sees
+// a false conflict.
 //
 // The test kills the primary, so it starts a cluster of its own.
 #include "DataWidgetsTest.h"
@@ -31,6 +34,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <thread>
 
 using namespace rtest;
 
@@ -76,6 +80,48 @@ bool running(qint64 pid)
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+enum class Loss { Machine, Postmaster, AnswerOfCommit };
+
+testdb::DatabaseInfo on(const testdb::PgServer &server, testdb::DatabaseInfo info)
+{
+    info.host = server.host;
+    info.port = server.port;
+    return info;
+}
+
+// Runs `sql` on `info` through a Qt connection of this thread's own: true
+// when it ran (and a query answered true).
+bool execOn(const testdb::DatabaseInfo &info, const QString &name, const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(info.host);
+        db.setPort(info.port);
+        db.setDatabaseName(info.databaseName);
+        db.setUserName(info.user);
+        db.setPassword(info.password);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql) && (!q.isSelect() || (q.next() && q.value(0).toBool()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Runs the query `sql` on `info` until it answers true (10 s at most).
+bool waitUntil(const testdb::DatabaseInfo &info, const QString &name, const QString &sql)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (execOn(info, name, sql))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_BFROMAutoFailover : public QObject {
@@ -100,14 +146,16 @@ void tst_BFROMAutoFailover::initTestCase()
 
 void tst_BFROMAutoFailover::formSavesAcrossALostPrimary_data()
 {
-    QTest::addColumn<bool>("wholeNode");
-    QTest::newRow("the primary's machine lost") << true;
-    QTest::newRow("the primary's postmaster killed") << false;
+    QTest::addColumn<Loss>("loss");
+    QTest::newRow("the primary's machine lost before COMMIT") << Loss::Machine;
+    QTest::newRow("the primary's postmaster killed before COMMIT") << Loss::Postmaster;
+    QTest::newRow("the primary's machine lost, COMMIT not answered") << Loss::AnswerOfCommit;
 }
 
 void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
 {
-    QFETCH(bool, wholeNode);
+    QFETCH(Loss, loss);
+    const bool wholeNode = loss != Loss::Postmaster;
     QVERIFY2(m_own->settle(), qPrintable(m_own->error()));
     const QList<testdb::PgServer> nodes = m_own->servers();
     const int old = m_own->primary();
@@ -166,17 +214,37 @@ void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
     QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
 
-    // A new record and a change to the acknowledged one in one save; the
-    // primary dies just before its COMMIT. Applied twice, either would be
-    // refused as a conflict.
+    // A new record in a save that the primary's death cuts off. Applied
+    // twice, it would be refused as a conflict.
     click(tbbAdd);
     type(form->id, QStringLiteral("4"));
     type(form->code, QStringLiteral("C4"));
     type(form->name, QStringLiteral("new"));
     bool killed = false;
+    std::thread manager;
     server->database()->setBeforeCommit([&] {  // the new link after the kill has none
-        if (wholeNode) {
+        if (loss == Loss::Machine) {
             killed = m_own->lose(old);
+            return;
+        }
+        if (loss == Loss::AnswerOfCommit) {
+            // The primary commits but waits for a standby that never
+            // answers, while the log (the commit with it) streams to both
+            // standbys; once they hold it, the machine is lost.
+            const testdb::DatabaseInfo admin = on(nodes[old], info);
+            QVERIFY(execOn(admin, QStringLiteral("nobody"),
+                           QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
+            QVERIFY(execOn(admin, QStringLiteral("reload"), QStringLiteral("SELECT pg_reload_conf()")));
+            QVERIFY(waitUntil(admin, QStringLiteral("async"),  // no standby counted as synchronous
+                              QStringLiteral("SELECT count(*) = 2 FROM pg_stat_replication WHERE sync_state = 'async'")));
+            manager = std::thread([&, admin] {
+                killed = waitUntil(admin, QStringLiteral("watch"),
+                                   QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity "
+                                                  "WHERE wait_event = 'SyncRep') AND (SELECT count(*) "
+                                                  "FROM pg_stat_replication WHERE flush_lsn >= "
+                                                  "pg_current_wal_flush_lsn()) = 2"))
+                         && m_own->lose(old);
+            });
             return;
         }
         QSqlQuery q(server->database()->database());
@@ -188,30 +256,35 @@ void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
         killed = killed && !running(backend);
     });
     click(tbbOK);
+    if (manager.joinable())
+        manager.join();
     QVERIFY2(killed, qPrintable(m_own->error()));
-    QCOMPARE(errors.messages.size(), 1);
     QVERIFY2(noFalseConflict(), qPrintable(errors.messages.join('\n')));
-    QVERIFY2(!errors.messages.first().contains(info.password), "the password is shown in the error");
-    errors.messages.clear();
-    QCOMPARE(form->id->text(), QStringLiteral("4"));
-    QCOMPARE(form->code->text(), QStringLiteral("C4"));
-    QCOMPARE(form->name->text(), QStringLiteral("new"));
-    QVERIFY(core->HasChanges());
-
-    // The same OK again: saved on the primary the cluster has now, once.
-    click(tbbOK);
-    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+    if (loss == Loss::AnswerOfCommit) {
+        // It committed: said so, nothing left to save twice.
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+    } else {
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY2(!errors.messages.first().contains(info.password), "the password is shown in the error");
+        errors.messages.clear();
+        QCOMPARE(form->id->text(), QStringLiteral("4"));
+        QCOMPARE(form->code->text(), QStringLiteral("C4"));
+        QCOMPARE(form->name->text(), QStringLiteral("new"));
+        QVERIFY(core->HasChanges());
+        // The same OK again: saved on the primary the cluster has now, once.
+        click(tbbOK);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+    }
     QVERIFY(!core->HasChanges());
     QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
     QVERIFY2(m_own->settle(), qPrintable(m_own->error()));
-    QCOMPARE(server->connectedTo(), m_own->servers().at(m_own->primary()).address());
+    const testdb::PgServer now = m_own->servers().at(m_own->primary());
+    if (loss != Loss::AnswerOfCommit)  // that link died with the answer: the next work replaces it
+        QCOMPARE(server->connectedTo(), now.address());
     const QStringList expected{QStringLiteral("1 C1 first"), QStringLiteral("2 C2 item2"),
                                QStringLiteral("3 C3 item3"), QStringLiteral("4 C4 new")};
     {
-        testdb::DatabaseInfo there = info;
-        there.host = m_own->servers().at(m_own->primary()).host;
-        there.port = m_own->servers().at(m_own->primary()).port;
-        std::unique_ptr<ServerDatabase> check(testdb::openDatabase(there, QStringLiteral("check")));
+        std::unique_ptr<ServerDatabase> check(testdb::openDatabase(on(now, info), QStringLiteral("check")));
         QCOMPARE(coretest::rowsOf(check.get(), QStringLiteral("item")), expected);
     }
 
@@ -223,6 +296,7 @@ void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
         click(tbbOK);
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
         QCOMPARE(form->panMsg->text(), QStringLiteral("資料儲存完成"));
+        QCOMPARE(server->connectedTo(), now.address());
     }
 
     form.reset();
