@@ -31,5 +31,6 @@ function(rvx_add_data_test name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "RVX_PG_SERVERS=${RVX_PG_SERVERS_FILE}")
   set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED pg_servers)
   target_compile_definitions(${name} PRIVATE RVX_PG_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-servers.sh"
-    RVX_PG_CLUSTER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-cluster.sh")
+    RVX_PG_CLUSTER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-cluster.sh"
+    RVX_PG_AUTOFAILOVER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/pg-autofailover.sh")
 endfunction()

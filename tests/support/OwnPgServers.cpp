@@ -99,13 +99,37 @@ bool OwnPgServers::promote(int index)
         arguments.append(QString::number(index + 1));
     if (!run(arguments))
         return false;
+    readPrimary();
+    return true;
+}
+
+bool OwnPgServers::lose(int index)
+{
+    return run({QStringLiteral("kill"), m_file, QString::number(index + 1)});
+}
+
+bool OwnPgServers::rejoin(int index)
+{
+    return run({QStringLiteral("rejoin"), m_file, QString::number(index + 1)});
+}
+
+bool OwnPgServers::settle(int seconds)
+{
+    if (!run({QStringLiteral("primary"), m_file, QString::number(seconds)}))
+        return false;
+    m_servers = readServersFile(m_file);
+    readPrimary();
+    return true;
+}
+
+void OwnPgServers::readPrimary()
+{
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return;
     for (const QByteArray &line : file.readAll().split('\n'))
         if (line.startsWith("primary="))
             m_primary = line.mid(8).toInt() - 1;
-    return true;
 }
 
 bool OwnPgServers::waitForStandbys()

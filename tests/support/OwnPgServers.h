@@ -1,8 +1,10 @@
 // PostgreSQL servers of one test's own, for tests that stop or kill them:
-// started by scripts/pg-servers.sh (independent servers) or
+// started by scripts/pg-servers.sh (independent servers),
 // scripts/pg-cluster.sh (one cluster: a primary and synchronous hot
-// standbys), watched by the test process, so a time-out leaves nothing
-// behind, and stopped with the object.
+// standbys, promoted by the test) or scripts/pg-autofailover.sh (the same
+// under pg_auto_failover, whose monitor promotes a standby by itself),
+// watched by the test process, so a time-out leaves nothing behind, and
+// stopped with the object.
 #pragma once
 
 #include "TestDatabases.h"
@@ -15,7 +17,7 @@ namespace testdb {
 
 class OwnPgServers {
 public:
-    // `script` is the path of pg-servers.sh. Check ok() (and error()) after.
+    // `script` is the path of one of the scripts. Check ok() (and error()) after.
     OwnPgServers(const QString &script, int count);
     ~OwnPgServers();
     OwnPgServers(const OwnPgServers &) = delete;
@@ -44,8 +46,20 @@ public:
     // wrote (a commit waits for one standby only). False when they do not.
     bool waitForStandbys();
 
+    // pg_auto_failover (pg-autofailover.sh): loses node `index` as a
+    // machine is lost (its keeper and its server killed at once, so
+    // nothing restarts it); the monitor fails over by itself.
+    bool lose(int index);
+    // Starts node `index`'s keeper again: it rejoins as a standby.
+    bool rejoin(int index);
+    // Waits up to `seconds` until the monitor holds a running node for the
+    // primary and the other running nodes for its standbys; primary() and
+    // servers() (the postmaster pids) then tell the cluster as it is.
+    bool settle(int seconds = 30);
+
 private:
     bool run(const QStringList &arguments);
+    void readPrimary();
 
     QString m_script;
     QTemporaryDir m_dir;
