@@ -129,6 +129,8 @@ void TZCoreNavigator::construct()
 // it: an exception must not climb through Qt's delivery of the click.
 void TZCoreNavigator::clicked(TButtonID id)
 {
+    if (isDesigning())
+        return;
     try {
         m_logic.ClickButton(id);
     } catch (const std::exception &e) {
@@ -261,12 +263,24 @@ void TZCoreNavigator::Notification(Component *component, Operation operation)
 
 void TZCoreNavigator::Loaded()
 {
+    if (!isDesigning() && !isDestroying()) {
+        if (!DataSource())
+            if (::DataSource *source = DBControl::namedDataSource(this, m_dataSourceName))
+                setDataSource(source);
+        if (!m_images && !m_imagesName.isEmpty())
+            for (const Component *owner = this->owner(); owner; owner = owner->owner())
+                if (Component *found = owner->findComponent(m_imagesName))
+                    if (auto *images = qobject_cast<TZImageList *>(found->object())) {
+                        setImages(images);
+                        break;
+                    }
+    }
     m_logic.Loaded(isDesigning() || isDestroying());
 }
 
 bool TZCoreNavigator::PerformHotKey(quint16 key, Qt::KeyboardModifiers shift)
 {
-    return m_logic.PerformHotKey(key, shift);
+    return !isDesigning() && m_logic.PerformHotKey(key, shift);
 }
 
 namespace {
@@ -291,7 +305,7 @@ bool TZCoreNavigator::PerformHotKey(const QKeyEvent *event)
     // The physical key: Shift+1 is the "1" key with Shift, not "!".
     const quint16 vk = zt3nav::virtualKeyOfEvent(event->key(), event->modifiers(), event->nativeScanCode(),
                                                  event->nativeVirtualKey(), nativeKeys());
-    return vk && m_logic.PerformHotKey(vk, event->modifiers());
+    return vk && PerformHotKey(vk, event->modifiers());
 }
 
 void TZCoreNavigator::resizeEvent(QResizeEvent *event)
