@@ -4,6 +4,7 @@
 #include "data/Field.h"
 #include "data/widgets/DBGrid.h"
 #include "platform/Component.h"
+#include "platform/Properties.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -49,10 +50,18 @@ bool DBControl::designing() const
 {
     if (!self || name.isEmpty() || self->isDesigning())
         return nullptr;
-    for (const Component *owner = self->owner(); owner; owner = owner->owner())
-        if (Component *found = owner->findComponent(name))
-            if (auto *source = qobject_cast<::DataSource *>(found->object()))
+    for (const Component *owner = self->owner(); owner; owner = owner->owner()) {
+        Component *found = owner->findComponent(name);
+        if (!found)
+            continue;
+        if (auto *source = qobject_cast<::DataSource *>(found->object()))
+            return source;
+        // A data core: the data source it publishes.
+        const QMetaProperty published = props::find(found->object(), QStringLiteral("DataSource"));
+        if (published.isValid())
+            if (auto *source = qvariant_cast<::DataSource *>(published.read(found->object())))
                 return source;
+    }
     return nullptr;
 }
 

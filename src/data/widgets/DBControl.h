@@ -38,8 +38,9 @@ public:
     void setDataSource(::DataSource *source) { m_link.setDataSource(source); }
     // The data source by the name a form definition gives it: at the end of
     // loading the control binds to the component of that name that its
-    // owner (or an owner above) owns, when it has no data source yet and is
-    // not being designed. Empty: bound in code only.
+    // owner (or an owner above) owns, a data source or a data core (the data
+    // source it publishes), when it has no data source yet and is not being
+    // designed. Empty: bound in code only.
     const QString &DataSourceName() const { return m_dataSourceName; }
     void setDataSourceName(const QString &name) { m_dataSourceName = name; }
     const QString &DataField() const { return m_link.FieldName(); }
@@ -72,9 +73,10 @@ public:
     // of(focused)->FlushToField() when there is one, or the open cell of a
     // data-aware grid handed to its field; returns whether there was one.
     static bool Flush(QWidget *focused);
-    // The data source called `name` that an owner of `self` owns (its own
-    // owner first, then the owners above); nullptr when there is none or
-    // while `self` is being designed.
+    // The data source called `name` that an owner of `self` owns, or the one
+    // that the data core of that name publishes (its own owner first, then
+    // the owners above); nullptr when there is none or while `self` is
+    // being designed.
     static ::DataSource *namedDataSource(const Component *self, const QString &name);
 
 protected:

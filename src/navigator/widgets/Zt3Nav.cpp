@@ -1,5 +1,6 @@
 #include "navigator/widgets/Zt3Nav.h"
 
+#include "datacore/Zt3Core.h"
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
 #include "data/widgets/DBControl.h"
@@ -261,19 +262,36 @@ void TZCoreNavigator::Notification(Component *component, Operation operation)
     Component::Notification(component, operation);
 }
 
+namespace {
+
+// The component called `name` that an owner of `self` owns (its own owner
+// first), when it is a T.
+template <typename T>
+T *ownedByName(const Component *self, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const Component *owner = self->owner(); owner; owner = owner->owner())
+        if (Component *found = owner->findComponent(name))
+            if (auto *t = qobject_cast<T *>(found->object()))
+                return t;
+    return nullptr;
+}
+
+} // namespace
+
 void TZCoreNavigator::Loaded()
 {
     if (!isDesigning() && !isDestroying()) {
+        if (!Core())
+            if (TZCustomCore *core = ownedByName<TZCustomCore>(this, m_coreName))
+                setCore(core);
         if (!DataSource())
             if (::DataSource *source = DBControl::namedDataSource(this, m_dataSourceName))
                 setDataSource(source);
-        if (!m_images && !m_imagesName.isEmpty())
-            for (const Component *owner = this->owner(); owner; owner = owner->owner())
-                if (Component *found = owner->findComponent(m_imagesName))
-                    if (auto *images = qobject_cast<TZImageList *>(found->object())) {
-                        setImages(images);
-                        break;
-                    }
+        if (!m_images)
+            if (TZImageList *images = ownedByName<TZImageList>(this, m_imagesName))
+                setImages(images);
     }
     m_logic.Loaded(isDesigning() || isDestroying());
 }

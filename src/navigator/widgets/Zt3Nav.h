@@ -18,23 +18,9 @@ class TZImageList;
 
 class TZCoreNavigator : public QFrame, public Component, private NavHost {
     Q_OBJECT
-    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
-    Q_PROPERTY(bool ShowCaption READ ShowCaption WRITE setShowCaption)
-    Q_PROPERTY(bool ShowHotKey READ ShowHotKey WRITE setShowHotKey)
-    Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE setButtonWidth)
-    Q_PROPERTY(int ButtonHeight READ ButtonHeight WRITE setButtonHeight)
-    Q_PROPERTY(bool ControlSize READ ControlSize WRITE setControlSize)
-    Q_PROPERTY(bool Flat READ Flat WRITE setFlat)
-    Q_PROPERTY(int Layout READ Layout WRITE setLayout)  // TButtonLayout
-    Q_PROPERTY(bool HotKeyUse READ HotKeyUse WRITE setHotKeyUse)
-    Q_PROPERTY(int VisibleButtons READ VisibleButtonsBits WRITE setVisibleButtonsBits)
-    Q_PROPERTY(bool ConfirmDelete READ ConfirmDelete WRITE setConfirmDelete)
-    Q_PROPERTY(QString QueryParam READ QueryParam WRITE setQueryParam)
-    Q_PROPERTY(bool FitCaptions READ FitCaptions WRITE setFitCaptions)
-    // The references a form definition gives by name (see DataSourceName).
-    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
-    Q_PROPERTY(QString ImagesName READ ImagesName WRITE setImagesName)
-    // The fourteen hot keys (HotKey's values, in its persisted order).
+    // The fourteen hot keys (HotKey's values, in its persisted order), ahead
+    // of ShowCaption and ShowHotKey: a form definition sets them first, so
+    // the captions are composed with them.
     Q_PROPERTY(int HotKeyFirst READ HotKeyFirst WRITE setHotKeyFirst)
     Q_PROPERTY(int HotKeyPrior READ HotKeyPrior WRITE setHotKeyPrior)
     Q_PROPERTY(int HotKeyNext READ HotKeyNext WRITE setHotKeyNext)
@@ -49,6 +35,23 @@ class TZCoreNavigator : public QFrame, public Component, private NavHost {
     Q_PROPERTY(int HotKeyCopyRecord READ HotKeyCopyRecord WRITE setHotKeyCopyRecord)
     Q_PROPERTY(int HotKeyHelp READ HotKeyHelp WRITE setHotKeyHelp)
     Q_PROPERTY(int HotKeyClose READ HotKeyClose WRITE setHotKeyClose)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(bool ShowCaption READ ShowCaption WRITE setShowCaption)
+    Q_PROPERTY(bool ShowHotKey READ ShowHotKey WRITE setShowHotKey)
+    Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE setButtonWidth)
+    Q_PROPERTY(int ButtonHeight READ ButtonHeight WRITE setButtonHeight)
+    Q_PROPERTY(bool ControlSize READ ControlSize WRITE setControlSize)
+    Q_PROPERTY(bool Flat READ Flat WRITE setFlat)
+    Q_PROPERTY(int Layout READ Layout WRITE setLayout)  // TButtonLayout
+    Q_PROPERTY(bool HotKeyUse READ HotKeyUse WRITE setHotKeyUse)
+    Q_PROPERTY(int VisibleButtons READ VisibleButtonsBits WRITE setVisibleButtonsBits)
+    Q_PROPERTY(bool ConfirmDelete READ ConfirmDelete WRITE setConfirmDelete)
+    Q_PROPERTY(QString QueryParam READ QueryParam WRITE setQueryParam)
+    Q_PROPERTY(bool FitCaptions READ FitCaptions WRITE setFitCaptions)
+    // The references a form definition gives by name (see DataSourceName).
+    Q_PROPERTY(QString CoreName READ CoreName WRITE setCoreName)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
+    Q_PROPERTY(QString ImagesName READ ImagesName WRITE setImagesName)
 
 public:
     // For forms built in code.
@@ -125,10 +128,12 @@ public:
     void setCore(TZCustomCore *core) { m_logic.bindCore(core, isLoading()); }
     ::DataSource *DataSource() const { return m_logic.boundDataSource(); }
     void setDataSource(::DataSource *source) { m_logic.bindDataSource(source, isLoading()); }
-    // The data source and the image list by the names a form definition
-    // gives them: bound at the end of loading to the components of those
-    // names that the navigator's owner (or an owner above) owns, when none
-    // is bound yet and the navigator is not being designed.
+    // The core, the data source and the image list by the names a form
+    // definition gives them: bound at the end of loading to the components
+    // of those names that the navigator's owner (or an owner above) owns,
+    // each when none is bound yet and the navigator is not being designed.
+    QString CoreName() const { return m_coreName; }
+    void setCoreName(const QString &name) { m_coreName = name; }
     QString DataSourceName() const { return m_dataSourceName; }
     void setDataSourceName(const QString &name) { m_dataSourceName = name; }
     QString ImagesName() const { return m_imagesName; }
@@ -202,6 +207,7 @@ private:
     QList<QPointer<QWidget>> m_insertOrder;  // child widgets in order of insertion
     QTimer m_repeat;
     QToolButton *m_repeating = nullptr;
+    QString m_coreName;
     QString m_dataSourceName;
     QString m_imagesName;
 };
