@@ -10,7 +10,7 @@ packages=(
   postgresql-15 postgresql-15-auto-failover pg-auto-failover-cli
   libgl-dev libxkbcommon-dev libxcb1-dev libx11-dev libx11-xcb-dev
   libbenchmark-dev libsqlite3-dev libpq-dev clang libclang-rt-14-dev
-  xvfb xauth x11-utils x11-apps imagemagick desktop-file-utils gdb
+  xvfb xauth x11-utils x11-apps xdotool imagemagick desktop-file-utils gdb
   fonts-arphic-uming fontconfig
 )
 if [ "${1:-}" = "--check" ]; then

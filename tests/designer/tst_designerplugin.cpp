@@ -5,10 +5,14 @@
 // form designer sets survives a .ui written and read back; the two program
 // forms load with their real controls into the tree their compiled forms
 // build; and the controls made for Designer are in design mode. The test
-// links none of the framework: it sees the controls as Designer does.
+// links none of the framework: it sees the controls as Designer does. With
+// RVX_DESIGNER_INSTALLED set it tests the installed plugin, in Qt's designer
+// plugin folder, which Designer and the form loaders search by themselves
+// (scripts/package-check.sh).
 #include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QPluginLoader>
 #include <QProcess>
@@ -24,8 +28,16 @@
 
 namespace {
 
-const QString PluginFile = QStringLiteral(RVX_DESIGNER_PLUGIN);
-const QString PluginDir = QStringLiteral(RVX_DESIGNER_PLUGIN_DIR);
+bool installed()
+{
+    return qEnvironmentVariableIsSet("RVX_DESIGNER_INSTALLED");
+}
+
+QString pluginDir()
+{
+    return installed() ? QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/designer")
+                       : QStringLiteral(RVX_DESIGNER_PLUGIN_DIR);
+}
 const QString SourceDir = QStringLiteral(RVX_SOURCE_DIR);
 
 // The first Qt class a control derives from (the rest are the framework's).
@@ -120,7 +132,7 @@ std::unique_ptr<QWidget> tst_DesignerPlugin::create(const QString &className, QW
 
 void tst_DesignerPlugin::initTestCase()
 {
-    QPluginLoader loader(PluginFile);
+    QPluginLoader loader(pluginDir() + QLatin1Char('/') + QStringLiteral(RVX_DESIGNER_PLUGIN_NAME));
     QObject *instance = loader.instance();
     QVERIFY2(instance, qPrintable(loader.errorString()));
     m_collection = qobject_cast<QDesignerCustomWidgetCollectionInterface *>(instance);
@@ -348,7 +360,7 @@ void tst_DesignerPlugin::propertiesRoundTrip()
     ui.setData(dom.toByteArray());
     ui.open(QIODevice::ReadOnly);
     QFormBuilder reader;
-    reader.setPluginPath({PluginDir});
+    reader.setPluginPath({pluginDir()});
     const std::unique_ptr<QWidget> loaded(reader.load(&ui));
     QVERIFY2(loaded, qPrintable(reader.errorString()));
     const QWidget *again = loaded->findChild<QWidget *>(QStringLiteral("control"));
@@ -380,8 +392,10 @@ void tst_DesignerPlugin::programForms()
 {
     QFETCH(QString, uiFile);
     QUiLoader loader;
-    loader.clearPluginPaths();
-    loader.addPluginPath(PluginDir);
+    if (!installed()) {
+        loader.clearPluginPaths();
+        loader.addPluginPath(pluginDir());
+    }
     QFile file(uiFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const std::unique_ptr<QWidget> form(loader.load(&file));
