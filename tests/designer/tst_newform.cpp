@@ -5,11 +5,14 @@
 // database: the names bind at the end of loading, the settings made in
 // Designer hold, and the navigator's button and its hot key move every
 // control to the next record. Being designed, the same form binds nothing
-// and its navigator does nothing.
+// and its navigator does nothing. And what each name binds to.
 #include "RemoteTestKit.h"
 
 #include "controls/widgets/Zt3DBCodeBox.h"
+#include "controls/widgets/Zt3StyleSet.h"
+#include "data/widgets/DBEdit.h"
 #include "data/widgets/DBGrid.h"
+#include "navigator/widgets/ImageList.h"
 #include "navigator/widgets/Zt3Nav.h"
 #include "platform/widgets/Application.h"
 #include "ui_NewForm.h"
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void runs();
     void designed_data() { addBackends(); }
     void designed();
+    void namedReferences();
 };
 
 void tst_NewForm::runs()
@@ -135,6 +139,62 @@ void tst_NewForm::designed()
     QVERIFY(!ui.NAV->PerformHotKey(119, Qt::ControlModifier));
     QTest::keyClick(&form, Qt::Key_F8, Qt::ControlModifier);
     QCOMPARE(current(form.coItem), QStringLiteral("C1"));
+}
+
+// What the names bind to: the data source or the data core's data source of
+// that name (letter case aside) that the form owns, the image list of that
+// name; a name of no such component binds nothing, and a reference set in
+// code is kept.
+void tst_NewForm::namedReferences()
+{
+    struct Form : QWidget, Component {
+        Form() : Component(this, nullptr) {}
+        ~Form() override { Destroying(); }
+    } form;
+    auto *dsItem = new DataSource(&form);
+    dsItem->setObjectName(QStringLiteral("dsItem"));
+    auto *coItem = new TZrCore(&form);
+    coItem->setName(QStringLiteral("coItem"));
+    auto *ilNav = new TZImageList(&form);
+    ilNav->setObjectName(QStringLiteral("ilNav"));
+    auto *styles = new TStyleSet(&form);
+    styles->setObjectName(QStringLiteral("styles"));
+    auto *other = new DataSource(&form);
+
+    const auto edit = [&form](const char *sourceName) {
+        auto *e = new DBEdit(&form, &form);
+        e->setDataSourceName(QLatin1String(sourceName));
+        e->setDataField(QStringLiteral("code"));
+        return e;
+    };
+    DBEdit *bySource = edit("DSITEM");
+    DBEdit *byCore = edit("coItem");
+    DBEdit *missing = edit("dsNone");
+    DBEdit *notData = edit("styles");
+    DBEdit *inCode = edit("dsItem");
+    inCode->setDataSource(other);
+    auto *grid = new DBGrid(&form, &form);
+    grid->setDataSourceName(QStringLiteral("coItem"));
+    auto *nav = new TZCoreNavigator(&form, &form);
+    nav->setDataSourceName(QStringLiteral("dsItem"));
+    nav->setImagesName(QStringLiteral("ilNav"));
+    auto *navByCore = new TZCoreNavigator(&form, &form);
+    navByCore->setCoreName(QStringLiteral("coItem"));
+    navByCore->setImagesName(QStringLiteral("dsItem"));  // not an image list
+
+    form.beginLoading();
+    form.finishLoading();
+    QCOMPARE(bySource->dataSource(), dsItem);
+    QCOMPARE(byCore->dataSource(), coItem->dataSource());
+    QCOMPARE(missing->dataSource(), nullptr);
+    QCOMPARE(notData->dataSource(), nullptr);
+    QCOMPARE(inCode->dataSource(), other);
+    QCOMPARE(grid->dataSource(), coItem->dataSource());
+    QCOMPARE(nav->DataSource(), dsItem);
+    QCOMPARE(nav->Images(), ilNav);
+    QCOMPARE(navByCore->Core(), coItem);
+    QCOMPARE(navByCore->DataSource(), coItem->dataSource());
+    QCOMPARE(navByCore->Images(), nullptr);
 }
 
 int main(int argc, char **argv)
