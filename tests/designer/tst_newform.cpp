@@ -1,7 +1,7 @@
 // A new form of the family as a developer makes it in Designer from the
-// plugin's controls (NewForm.ui: a navigator, a data-aware code box and a
-// data-aware grid, bound by the name of a data core and a field) and
-// compiles it with uic, on a remote core over the item table of either
+// plugin's controls (NewForm.ui, made and saved in Designer: a navigator, a
+// data-aware code box and a data-aware grid, bound by the name of a data
+// core and a field) and compiles it with uic, on a remote core over the item table of either
 // database: the names bind at the end of loading, the settings made in
 // Designer hold, and the navigator's button and its hot key move every
 // control to the next record. Being designed, the same form binds nothing
