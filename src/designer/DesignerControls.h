@@ -1,6 +1,6 @@
 // The family's controls as Qt Designer offers them: one table of what the
 // widget box shows of each (class, header, icon, tool tip, whether it holds
-// other controls, the name and size it is dropped with), and the switch
+// other controls, the name, size and caption it is dropped with), and the switch
 // into design mode for a control that Designer creates.
 #pragma once
 
@@ -19,6 +19,8 @@ struct DesignerControl {
     bool container;          // holds controls dropped onto it
     const char *objectName;  // the name a dropped control starts with
     QSize size;              // and its size
+    const char *captionProperty;  // and its caption (nullptr: none)
+    const char *caption;
     QWidget *(*create)(QWidget *parent);
 };
 
@@ -33,7 +35,7 @@ QString group();
 // The icon of a control: its picture from the framework's resources.
 QIcon icon(const DesignerControl &control);
 
-// The XML Designer drops a new control with (its name and size).
+// The XML Designer drops a new control with (its name, size and caption).
 QString domXml(const DesignerControl &control);
 
 // Puts a control that Designer created into design mode: no hot keys, no
