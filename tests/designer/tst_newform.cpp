@@ -5,9 +5,11 @@
 // database: the names bind at the end of loading, the settings made in
 // Designer hold, and the navigator's button and its hot key move every
 // control to the next record. Being designed, the same form binds nothing
-// and its navigator does nothing. And what each name binds to.
+// and its navigator does nothing, nor does its code box show a message.
+// And what each name binds to.
 #include "RemoteTestKit.h"
 
+#include "controls/widgets/Zt3CodeBox.h"
 #include "controls/widgets/Zt3DBCodeBox.h"
 #include "controls/widgets/Zt3StyleSet.h"
 #include "data/widgets/DBEdit.h"
@@ -123,6 +125,10 @@ void tst_NewForm::designed()
     Site site(backend, QStringLiteral("newformdesign"));
     coretest::createTable(site.db(), QStringLiteral("item"), 3);
     TNewForm form(site.server.get());
+    auto *plain = new TZCodeBox(&form, &form);
+    plain->setGeometry(30, 260, 185, 29);
+    plain->setItems({QStringLiteral("Code one")});
+    plain->setValues({QStringLiteral("C1")});
     form.setDesigning(true);
     form.load();
     Ui::TNewForm &ui = form.ui;
@@ -139,6 +145,18 @@ void tst_NewForm::designed()
     QVERIFY(!ui.NAV->PerformHotKey(119, Qt::ControlModifier));
     QTest::keyClick(&form, Qt::Key_F8, Qt::ControlModifier);
     QCOMPARE(current(form.coItem), QStringLiteral("C1"));
+
+    // A code that is not in the list, typed and left: no message.
+    Boxes boxes;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    plain->EditPart()->setFocus(Qt::TabFocusReason);
+    QVERIFY(plain->EditPart()->hasFocus());
+    QTest::keyClicks(plain->EditPart(), QStringLiteral("ZZ"));
+    QCOMPARE(plain->Text(), QStringLiteral("ZZ"));
+    ui.grid->setFocus(Qt::TabFocusReason);
+    QVERIFY(boxes.shown().isEmpty());
+    QVERIFY(ui.grid->hasFocus());
 }
 
 // What the names bind to: the data source or the data core's data source of
