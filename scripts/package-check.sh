@@ -2,7 +2,9 @@
 # Builds the Debian package from a configured build folder, installs it with
 # apt as a user would, and checks the installed programs: rvxtool checks the
 # worked example, each desktop entry names a program on the PATH, and that
-# program, started as its Exec line says, shows its window.
+# program, started as its Exec line says, shows its window. Where the build
+# has the designer plugin, its package is installed too and the plugin is
+# tested where Qt's Designer looks for it.
 #   package-check.sh [BUILD_DIR]     (default: build; needs root or sudo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ sudo=()
 
 rm -rf "$build/package"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package" -G DEB >/dev/null
-deb=$(ls "$build"/package/rvx-*.deb)
+deb=$(ls "$build"/package/rvx-[0-9]*.deb)
 echo "package: $deb"
 dpkg-deb --field "$deb" Depends
 
@@ -62,4 +64,17 @@ out=$(timeout 180 sh cmake/xvfb-test.sh "${run[@]}")
 db="$work/.local/share/Zantor/RVX3402/register.sqlite"
 [ -s "$db" ]
 echo "installed rvx3402: $out, embedded database $db"
+# The designer plugin's package: the plugin lands in Qt's designer plugin
+# folder, and the plugin's test passes on it there, found as Designer finds it.
+plugin_deb=$(ls "$build"/package/rvx-designer-plugin-*.deb 2>/dev/null || true)
+if [ -n "$plugin_deb" ]; then
+  echo "package: $plugin_deb"
+  dpkg-deb --field "$plugin_deb" Depends
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --reinstall "$(realpath "$plugin_deb")" >/dev/null
+  plugin="$(qtpaths6 --query QT_INSTALL_PLUGINS)/designer/librvx_designer.so"
+  [ -f "$plugin" ]
+  QT_QPA_PLATFORM=offscreen RVX_DESIGNER_INSTALLED=1 "$build/tests/designer/tst_designerplugin" >"$work/plugin.log" 2>&1 ||
+    { cat "$work/plugin.log"; exit 1; }
+  echo "installed designer plugin: $plugin, $(grep '^Totals' "$work/plugin.log")"
+fi
 echo "package check passed"

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql
+  qt6-tools-dev qt6-tools-dev-tools designer-qt6 libqt6opengl6-dev
   postgresql-15 postgresql-15-auto-failover pg-auto-failover-cli
   libgl-dev libxkbcommon-dev libxcb1-dev libx11-dev libx11-xcb-dev
   libbenchmark-dev libsqlite3-dev libpq-dev clang libclang-rt-14-dev
-  xvfb xauth x11-utils x11-apps imagemagick desktop-file-utils gdb time
+  xvfb xauth x11-utils x11-apps xdotool imagemagick desktop-file-utils gdb time
   fonts-arphic-uming fontconfig
 )
 if [ "${1:-}" = "--check" ]; then

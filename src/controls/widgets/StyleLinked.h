@@ -28,6 +28,9 @@ public:
     TStyleLink *StyleLink() const { return m_styleLink.get(); }
     // Copies the given link's role and set into the control's own link.
     void setStyleLink(TStyleLink *link) { m_styleLink->Assign(link); }
+    // The link's role, as a form designer sets it.
+    TControlType ControlType() const { return m_styleLink->ControlType(); }
+    void setControlType(TControlType type) { m_styleLink->setControlType(type); }
 
 protected:
     void Notification(Component *component, Component::Operation operation) override

@@ -233,6 +233,8 @@ void TZCodeBox::ListDropDown()
 
 void TZCodeBox::EditExit()
 {
+    if (isDesigning())
+        return;  // a box being designed shows no message
     const QString text = Text();
     if (text.isEmpty() || !m_edit->isModified() || m_list->ItemValues()->indexOf(text) >= 0)
         return;

@@ -20,6 +20,7 @@
 class TZCodeBox : public QFrame, public Component {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
+    Q_PROPERTY(StyleTypes::TControlType ControlType READ ControlType WRITE setControlType)
     Q_PROPERTY(QChar AddChar READ AddChar WRITE setAddChar)
     Q_PROPERTY(TZCustomEdit::TEditCharCase CharCase READ CharCase WRITE setCharCase)
     Q_PROPERTY(quint32 Color READ Color WRITE setColor)
@@ -46,6 +47,13 @@ public:
     TStyleLink *StyleLink() const { return m_styleLink.get(); }
     // Copies the settings into the box's link and the edit part's link.
     void setStyleLink(TStyleLink *link);
+    // The role of the box's link and the edit part's, as a form designer sets it.
+    TControlType ControlType() const { return m_styleLink->ControlType(); }
+    void setControlType(TControlType type)
+    {
+        m_styleLink->setControlType(type);
+        m_edit->StyleLink()->setControlType(type);
+    }
 
     QChar AddChar() const { return m_edit->AddChar(); }
     void setAddChar(QChar c) { m_edit->setAddChar(c); }

@@ -73,6 +73,7 @@ using TEditCharCase = TZCustomEdit::TEditCharCase;
 class TZCoreEdit : public StyleLinked<TZCustomEdit> {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
+    Q_PROPERTY(StyleTypes::TControlType ControlType READ ControlType WRITE setControlType)
 public:
     using StyleLinked::StyleLinked;
 };
@@ -138,6 +139,7 @@ private:
 class TZCoreComboBox : public StyleLinked<TZCustomComboBox> {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
+    Q_PROPERTY(StyleTypes::TControlType ControlType READ ControlType WRITE setControlType)
 public:
     using StyleLinked::StyleLinked;
 };

@@ -57,6 +57,19 @@ void TZDBCodeBox::showField(Field *field)
     --m_showing;
 }
 
+void TZDBCodeBox::showFieldName(const QString &name)
+{
+    ++m_showing;
+    EditPart()->setText(name);
+    --m_showing;
+}
+
+void TZDBCodeBox::Loaded()
+{
+    TZCodeBox::Loaded();
+    bindNamedDataSource(this);
+}
+
 void TZDBCodeBox::writeField(Field *field)
 {
     const int index = ItemIndex();

@@ -20,6 +20,7 @@
 class TZDBCodeBox : public TZCodeBox, public DBControl {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
 public:
@@ -33,6 +34,8 @@ public:
     void setReadOnly(bool on) { DBControl::setReadOnly(on); }
 
 protected:
+    void Loaded() override;
+    void showFieldName(const QString &name) override;
     void showField(Field *field) override;
     void writeField(Field *field) override;
     void accessChanged() override;

@@ -30,6 +30,7 @@ private:
 class TZCoreLabel : public StyleLinked<TZCustomLabel> {
     Q_OBJECT
     Q_PROPERTY(TStyleLink *StyleLink READ StyleLink WRITE setStyleLink)
+    Q_PROPERTY(StyleTypes::TControlType ControlType READ ControlType WRITE setControlType)
 public:
     using StyleLinked::StyleLinked;
 };

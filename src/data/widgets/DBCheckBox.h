@@ -16,6 +16,7 @@
 class DBCheckBox : public QCheckBox, public Component, public DBControl {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(QString ValueChecked READ ValueChecked WRITE setValueChecked)
@@ -39,6 +40,7 @@ public:
     Qt::CheckState stateOf(const Field *field) const;
 
 protected:
+    void Loaded() override { bindNamedDataSource(this); }
     void showField(Field *field) override;
     void writeField(Field *field) override;
     void nextCheckState() override;

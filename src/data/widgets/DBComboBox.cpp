@@ -104,6 +104,15 @@ void DBComboBox::showField(Field *field)
     --m_showing;
 }
 
+void DBComboBox::showFieldName(const QString &name)
+{
+    ++m_showing;
+    setCurrentIndex(-1);
+    if (isEditable())
+        setEditText(name);
+    --m_showing;
+}
+
 void DBComboBox::writeField(Field *field)
 {
     field->setEditText(currentText());  // an empty text clears the field

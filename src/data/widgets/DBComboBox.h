@@ -17,6 +17,7 @@
 class DBComboBox : public QComboBox, public Component, public DBControl {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(QStringList Items READ Items WRITE setItems)
@@ -30,6 +31,8 @@ public:
     void showPopup() override;
 
 protected:
+    void Loaded() override { bindNamedDataSource(this); }
+    void showFieldName(const QString &name) override;
     void showField(Field *field) override;
     void writeField(Field *field) override;
     void accessChanged() override;

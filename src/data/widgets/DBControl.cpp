@@ -3,6 +3,8 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/widgets/DBGrid.h"
+#include "platform/Component.h"
+#include "platform/Properties.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,7 +15,9 @@
 DBControl::DBControl(QWidget *self) : m_self(self)
 {
     m_link.OnDataChange = [this] {
-        if (!m_keepShown)
+        if (designing())
+            showFieldName(m_link.FieldName());
+        else if (!m_keepShown)
             showField(m_link.field());
         accessChanged();
     };
@@ -34,6 +38,39 @@ DBControl::~DBControl()
     m_link.OnActiveChange = nullptr;
     m_link.OnFocusControl = nullptr;
     m_link.OnUpdateData = nullptr;
+}
+
+bool DBControl::designing() const
+{
+    const Component *self = Component::from(m_self);
+    return self && self->isDesigning();
+}
+
+::DataSource *DBControl::namedDataSource(const Component *self, const QString &name)
+{
+    if (!self || name.isEmpty() || self->isDesigning())
+        return nullptr;
+    for (const Component *owner = self->owner(); owner; owner = owner->owner()) {
+        Component *found = owner->findComponent(name);
+        if (!found)
+            continue;
+        if (auto *source = qobject_cast<::DataSource *>(found->object()))
+            return source;
+        // A data core: the data source it publishes.
+        const QMetaProperty published = props::find(found->object(), QStringLiteral("DataSource"));
+        if (published.isValid())
+            if (auto *source = qvariant_cast<::DataSource *>(published.read(found->object())))
+                return source;
+    }
+    return nullptr;
+}
+
+void DBControl::bindNamedDataSource(const Component *self)
+{
+    if (dataSource())
+        return;
+    if (::DataSource *source = namedDataSource(self, m_dataSourceName))
+        setDataSource(source);
 }
 
 void DBControl::FlushToField()

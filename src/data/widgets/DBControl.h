@@ -18,6 +18,7 @@
 
 #include <QString>
 
+class Component;
 class DataSource;
 class Field;
 class QFocusEvent;
@@ -35,6 +36,13 @@ public:
     // nothing and takes no input.
     ::DataSource *dataSource() const { return m_link.dataSource(); }
     void setDataSource(::DataSource *source) { m_link.setDataSource(source); }
+    // The data source by the name a form definition gives it: at the end of
+    // loading the control binds to the component of that name that its
+    // owner (or an owner above) owns, a data source or a data core (the data
+    // source it publishes), when it has no data source yet and is not being
+    // designed. Empty: bound in code only.
+    const QString &DataSourceName() const { return m_dataSourceName; }
+    void setDataSourceName(const QString &name) { m_dataSourceName = name; }
     const QString &DataField() const { return m_link.FieldName(); }
     void setDataField(const QString &name) { m_link.setFieldName(name); }
     // The control itself takes no change (the field may still be written
@@ -65,6 +73,11 @@ public:
     // of(focused)->FlushToField() when there is one, or the open cell of a
     // data-aware grid handed to its field; returns whether there was one.
     static bool Flush(QWidget *focused);
+    // The data source called `name` that an owner of `self` owns, or the one
+    // that the data core of that name publishes (its own owner first, then
+    // the owners above); nullptr when there is none or while `self` is
+    // being designed.
+    static ::DataSource *namedDataSource(const Component *self, const QString &name);
 
 protected:
     // Shows the field's value; `field` is nullptr when there is none (the
@@ -74,6 +87,11 @@ protected:
     virtual void writeField(Field *field) = 0;
     // Whether the control takes input changed (CanModify() may differ).
     virtual void accessChanged() {}
+    // While the control is being designed it shows its field's name in
+    // place of any data.
+    virtual void showFieldName(const QString &) {}
+    // The end of loading: binds DataSourceName (see there).
+    void bindNamedDataSource(const Component *self);
 
     // Before a change by the user: puts a browsing dataset into edit state
     // and keeps what is shown while doing so. False when the change must
@@ -96,6 +114,9 @@ protected:
     FieldDataLink m_link;
 
 private:
+    bool designing() const;
+
     QWidget *m_self;
+    QString m_dataSourceName;
     bool m_keepShown = false;
 };

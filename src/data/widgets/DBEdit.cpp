@@ -64,6 +64,12 @@ void DBEdit::showField(Field *field)
     setModified(false);
 }
 
+void DBEdit::showFieldName(const QString &name)
+{
+    setText(name);
+    setModified(false);
+}
+
 void DBEdit::writeField(Field *field)
 {
     field->setEditText(text());  // an empty text clears the field

@@ -14,6 +14,7 @@
 class DBEdit : public QLineEdit, public Component, public DBControl {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
 public:
@@ -26,6 +27,8 @@ public:
     void setReadOnly(bool on) { DBControl::setReadOnly(on); }
 
 protected:
+    void Loaded() override { bindNamedDataSource(this); }
+    void showFieldName(const QString &name) override;
     void showField(Field *field) override;
     void writeField(Field *field) override;
     void accessChanged() override;

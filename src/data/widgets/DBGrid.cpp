@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/Field.h"
+#include "data/widgets/DBControl.h"
 #include "data/widgets/DBGridModel.h"
 #include "platform/widgets/Application.h"
 
@@ -154,6 +155,13 @@ DBGrid *DBGrid::editingIn(QWidget *focused)
 void DBGrid::setDataSource(::DataSource *source)
 {
     m_model->setDataSource(source);
+}
+
+void DBGrid::Loaded()
+{
+    if (!dataSource())
+        if (::DataSource *source = DBControl::namedDataSource(this, m_dataSourceName))
+            setDataSource(source);
 }
 
 void DBGrid::followDataSet(int row)

@@ -32,6 +32,7 @@ class DBGridModel;
 class DBGrid : public QTableView, public Component, public DataPanelGrid {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(bool Editing READ Editing WRITE setEditing)
 public:
     explicit DBGrid(QWidget *parent = nullptr);
@@ -40,6 +41,10 @@ public:
     ::DataSource *dataSource() const;
     void setDataSource(::DataSource *source);
     DBGridModel *gridModel() const { return m_model; }
+    // The data source by name, bound at the end of loading as the
+    // data-aware controls bind theirs (DBControl::DataSourceName).
+    const QString &DataSourceName() const { return m_dataSourceName; }
+    void setDataSourceName(const QString &name) { m_dataSourceName = name; }
 
     void setColumnTitle(const QString &fieldName, const QString &title);
     void setColumnVisible(const QString &fieldName, bool visible);
@@ -57,6 +62,7 @@ public:
     static DBGrid *editingIn(QWidget *focused);
 
 protected:
+    void Loaded() override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
@@ -72,6 +78,7 @@ private:
     void moveDataSet();
 
     DBGridModel *m_model = nullptr;
+    QString m_dataSourceName;
     QHash<QString, int> m_widths;  // by field name in lower case
     bool m_following = false;
     QPersistentModelIndex m_editedCell;  // the cell whose editor is open

@@ -23,6 +23,7 @@ class QRadioButton;
 class DBRadioGroup : public QGroupBox, public Component, public DBControl {
     Q_OBJECT
     Q_PROPERTY(DataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(QStringList Items READ Items WRITE setItems)
@@ -45,6 +46,7 @@ public:
     QRadioButton *button(int index) const { return m_buttons.value(index); }
 
 protected:
+    void Loaded() override { bindNamedDataSource(this); }
     void showField(Field *field) override;
     void writeField(Field *field) override;
 

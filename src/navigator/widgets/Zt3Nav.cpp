@@ -1,5 +1,6 @@
 #include "navigator/widgets/Zt3Nav.h"
 
+#include "datacore/Zt3Core.h"
 #include "navigator/widgets/ImageList.h"
 #include "platform/Exceptions.h"
 #include "data/widgets/DBControl.h"
@@ -129,6 +130,8 @@ void TZCoreNavigator::construct()
 // it: an exception must not climb through Qt's delivery of the click.
 void TZCoreNavigator::clicked(TButtonID id)
 {
+    if (isDesigning())
+        return;
     try {
         m_logic.ClickButton(id);
     } catch (const std::exception &e) {
@@ -259,14 +262,43 @@ void TZCoreNavigator::Notification(Component *component, Operation operation)
     Component::Notification(component, operation);
 }
 
+namespace {
+
+// The component called `name` that an owner of `self` owns (its own owner
+// first), when it is a T.
+template <typename T>
+T *ownedByName(const Component *self, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const Component *owner = self->owner(); owner; owner = owner->owner())
+        if (Component *found = owner->findComponent(name))
+            if (auto *t = qobject_cast<T *>(found->object()))
+                return t;
+    return nullptr;
+}
+
+} // namespace
+
 void TZCoreNavigator::Loaded()
 {
+    if (!isDesigning() && !isDestroying()) {
+        if (!Core())
+            if (TZCustomCore *core = ownedByName<TZCustomCore>(this, m_coreName))
+                setCore(core);
+        if (!DataSource())
+            if (::DataSource *source = DBControl::namedDataSource(this, m_dataSourceName))
+                setDataSource(source);
+        if (!m_images)
+            if (TZImageList *images = ownedByName<TZImageList>(this, m_imagesName))
+                setImages(images);
+    }
     m_logic.Loaded(isDesigning() || isDestroying());
 }
 
 bool TZCoreNavigator::PerformHotKey(quint16 key, Qt::KeyboardModifiers shift)
 {
-    return m_logic.PerformHotKey(key, shift);
+    return !isDesigning() && m_logic.PerformHotKey(key, shift);
 }
 
 namespace {
@@ -291,7 +323,7 @@ bool TZCoreNavigator::PerformHotKey(const QKeyEvent *event)
     // The physical key: Shift+1 is the "1" key with Shift, not "!".
     const quint16 vk = zt3nav::virtualKeyOfEvent(event->key(), event->modifiers(), event->nativeScanCode(),
                                                  event->nativeVirtualKey(), nativeKeys());
-    return vk && m_logic.PerformHotKey(vk, event->modifiers());
+    return vk && PerformHotKey(vk, event->modifiers());
 }
 
 void TZCoreNavigator::resizeEvent(QResizeEvent *event)

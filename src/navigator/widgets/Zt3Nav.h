@@ -18,6 +18,23 @@ class TZImageList;
 
 class TZCoreNavigator : public QFrame, public Component, private NavHost {
     Q_OBJECT
+    // The fourteen hot keys (HotKey's values, in its persisted order), ahead
+    // of ShowCaption and ShowHotKey: a form definition sets them first, so
+    // the captions are composed with them.
+    Q_PROPERTY(int HotKeyFirst READ HotKeyFirst WRITE setHotKeyFirst)
+    Q_PROPERTY(int HotKeyPrior READ HotKeyPrior WRITE setHotKeyPrior)
+    Q_PROPERTY(int HotKeyNext READ HotKeyNext WRITE setHotKeyNext)
+    Q_PROPERTY(int HotKeyLast READ HotKeyLast WRITE setHotKeyLast)
+    Q_PROPERTY(int HotKeyAdd READ HotKeyAdd WRITE setHotKeyAdd)
+    Q_PROPERTY(int HotKeyModify READ HotKeyModify WRITE setHotKeyModify)
+    Q_PROPERTY(int HotKeyDelete READ HotKeyDelete WRITE setHotKeyDelete)
+    Q_PROPERTY(int HotKeyOK READ HotKeyOK WRITE setHotKeyOK)
+    Q_PROPERTY(int HotKeyCancel READ HotKeyCancel WRITE setHotKeyCancel)
+    Q_PROPERTY(int HotKeyEnterQuery READ HotKeyEnterQuery WRITE setHotKeyEnterQuery)
+    Q_PROPERTY(int HotKeyExecQuery READ HotKeyExecQuery WRITE setHotKeyExecQuery)
+    Q_PROPERTY(int HotKeyCopyRecord READ HotKeyCopyRecord WRITE setHotKeyCopyRecord)
+    Q_PROPERTY(int HotKeyHelp READ HotKeyHelp WRITE setHotKeyHelp)
+    Q_PROPERTY(int HotKeyClose READ HotKeyClose WRITE setHotKeyClose)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
     Q_PROPERTY(bool ShowCaption READ ShowCaption WRITE setShowCaption)
     Q_PROPERTY(bool ShowHotKey READ ShowHotKey WRITE setShowHotKey)
@@ -30,6 +47,11 @@ class TZCoreNavigator : public QFrame, public Component, private NavHost {
     Q_PROPERTY(int VisibleButtons READ VisibleButtonsBits WRITE setVisibleButtonsBits)
     Q_PROPERTY(bool ConfirmDelete READ ConfirmDelete WRITE setConfirmDelete)
     Q_PROPERTY(QString QueryParam READ QueryParam WRITE setQueryParam)
+    Q_PROPERTY(bool FitCaptions READ FitCaptions WRITE setFitCaptions)
+    // The references a form definition gives by name (see DataSourceName).
+    Q_PROPERTY(QString CoreName READ CoreName WRITE setCoreName)
+    Q_PROPERTY(QString DataSourceName READ DataSourceName WRITE setDataSourceName)
+    Q_PROPERTY(QString ImagesName READ ImagesName WRITE setImagesName)
 
 public:
     // For forms built in code.
@@ -72,6 +94,24 @@ public:
     QString QueryParam() const { return m_logic.QueryParam(); }
     void setQueryParam(const QString &p) { m_logic.setQueryParam(p); }
     TZNavHotKey &HotKey() { return m_logic.HotKey(); }
+#define RVX_NAV_HOTKEY_PROPERTY(Name)                                       \
+    int HotKey##Name() const { return m_logic.HotKey().Name(); }            \
+    void setHotKey##Name(int key) { m_logic.HotKey().set##Name(quint16(key)); }
+    RVX_NAV_HOTKEY_PROPERTY(First)
+    RVX_NAV_HOTKEY_PROPERTY(Prior)
+    RVX_NAV_HOTKEY_PROPERTY(Next)
+    RVX_NAV_HOTKEY_PROPERTY(Last)
+    RVX_NAV_HOTKEY_PROPERTY(Add)
+    RVX_NAV_HOTKEY_PROPERTY(Modify)
+    RVX_NAV_HOTKEY_PROPERTY(Delete)
+    RVX_NAV_HOTKEY_PROPERTY(OK)
+    RVX_NAV_HOTKEY_PROPERTY(Cancel)
+    RVX_NAV_HOTKEY_PROPERTY(EnterQuery)
+    RVX_NAV_HOTKEY_PROPERTY(ExecQuery)
+    RVX_NAV_HOTKEY_PROPERTY(CopyRecord)
+    RVX_NAV_HOTKEY_PROPERTY(Help)
+    RVX_NAV_HOTKEY_PROPERTY(Close)
+#undef RVX_NAV_HOTKEY_PROPERTY
 
     // Glyph source: an image list (image number id per button, drawn at its
     // own size) or none
@@ -88,9 +128,20 @@ public:
     void setCore(TZCustomCore *core) { m_logic.bindCore(core, isLoading()); }
     ::DataSource *DataSource() const { return m_logic.boundDataSource(); }
     void setDataSource(::DataSource *source) { m_logic.bindDataSource(source, isLoading()); }
+    // The core, the data source and the image list by the names a form
+    // definition gives them: bound at the end of loading to the components
+    // of those names that the navigator's owner (or an owner above) owns,
+    // each when none is bound yet and the navigator is not being designed.
+    QString CoreName() const { return m_coreName; }
+    void setCoreName(const QString &name) { m_coreName = name; }
+    QString DataSourceName() const { return m_dataSourceName; }
+    void setDataSourceName(const QString &name) { m_dataSourceName = name; }
+    QString ImagesName() const { return m_imagesName; }
+    void setImagesName(const QString &name) { m_imagesName = name; }
 
     QToolButton *Buttons(TButtonID id) const { return m_buttons[id]; }
-    // Virtual key code (F1 = 112 .. F12 = 123) and modifiers.
+    // Virtual key code (F1 = 112 .. F12 = 123) and modifiers; never while
+    // the navigator is being designed.
     bool PerformHotKey(quint16 key, Qt::KeyboardModifiers shift);
     bool PerformHotKey(const QKeyEvent *event);
     void ClickButton(TButtonID id) { m_logic.ClickButton(id); }
@@ -156,4 +207,7 @@ private:
     QList<QPointer<QWidget>> m_insertOrder;  // child widgets in order of insertion
     QTimer m_repeat;
     QToolButton *m_repeating = nullptr;
+    QString m_coreName;
+    QString m_dataSourceName;
+    QString m_imagesName;
 };
