@@ -413,10 +413,39 @@ std::unique_ptr<ServerDatabase> Connection::openThroughBroker()
     return db;
 }
 
+QString Connection::postgresOptions(const QString &nodeOptions) const
+{
+    // Literals in the SQL text (the query-by-form conditions) double their
+    // quotes and nothing else, as standard SQL does; a database set to the
+    // old rule would read a backslash as an escape, and a value ending in
+    // one would leave its literal. Set from the start, so the driver sees it
+    // when it decides how to write bound values.
+    QString options = QStringLiteral("options='-c standard_conforming_strings=on';") + nodeOptions + LinkOptions;
+    if (m_connectTimeout > 0)
+        options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
+    if (!m_extraOptions.isEmpty())
+        options += QLatin1Char(';') + m_extraOptions;
+    return options;
+}
+
+std::unique_ptr<ServerDatabase> Connection::openAs(const QString &name, QString &error)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    const bool opened = db.open();
+    db.setPassword(QString());  // libpq has it now (or never will); Qt need not keep it
+    if (!opened) {
+        error = db.lastError().text();
+        return nullptr;
+    }
+    auto database = std::make_unique<ServerDatabase>(name, m_busyTimeout);
+    database->setAnswerDeadline(m_answerTimeout);
+    return database;
+}
+
 std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool readWrite)
 {
     const QString name = newConnectionName();
-    QString error;
+    const QString target = readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
         db.setDatabaseName(m_databaseName);
@@ -424,29 +453,15 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
         db.setUserName(m_userName);
         db.setPassword(m_password);
         // A port list in the options wins over setPort.
-        QString options = QStringLiteral("options='-c standard_conforming_strings=on';port=%1;"
-                                         "target_session_attrs=%2;")
-                              .arg(nodes.ports.join(QLatin1Char(',')),
-                                   readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"))
-                          + LinkOptions;
-        if (m_connectTimeout > 0)
-            options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
-        if (!m_extraOptions.isEmpty())
-            options += QLatin1Char(';') + m_extraOptions;
-        db.setConnectOptions(options);
-        if (db.open()) {
-            db.setPassword(QString());  // libpq has it now; Qt need not keep it
-            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
-            opened->setAnswerDeadline(m_answerTimeout);
-            return opened;
-        }
-        error = db.lastError().text();
-        db.setPassword(QString());
+        db.setConnectOptions(postgresOptions(QStringLiteral("port=%1;target_session_attrs=%2;")
+                                                 .arg(nodes.ports.join(QLatin1Char(',')), target)));
     }
+    QString error;
+    if (std::unique_ptr<ServerDatabase> opened = openAs(name, error))
+        return opened;
     QSqlDatabase::removeDatabase(name);
     if (!m_reconnecting)
-        refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password,
-                     readWrite ? QStringLiteral("read-write") : QStringLiteral("prefer-standby"), m_connectTimeout},
+        refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password, target, m_connectTimeout},
                     nodes.addresses);
     throw EDatabaseError(error);
 }
@@ -454,41 +469,23 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
 std::unique_ptr<ServerDatabase> Connection::openDatabase(const QString &host, int port)
 {
     const QString name = newConnectionName();
-    QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
         db.setDatabaseName(m_databaseName);
-        if (isSqlite(m_driverName))
+        if (isSqlite(m_driverName)) {
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, m_busyTimeout)));
-        if (!isSqlite(m_driverName)) {
+        } else {
             db.setHostName(host);
             db.setPort(port);
             db.setUserName(m_userName);
             db.setPassword(m_password);
-            if (m_driverName == QLatin1String("QPSQL")) {
-                // Literals in the SQL text (the query-by-form conditions)
-                // double their quotes and nothing else, as standard SQL does;
-                // a database set to the old rule would read a backslash as an
-                // escape, and a value ending in one would leave its literal.
-                // Set from the start, so the driver sees it when it decides
-                // how to write bound values.
-                QString options = QStringLiteral("options='-c standard_conforming_strings=on';") + LinkOptions;
-                if (m_connectTimeout > 0)
-                    options += QStringLiteral(";connect_timeout=%1").arg(m_connectTimeout);
-                if (!m_extraOptions.isEmpty())
-                    options += QLatin1Char(';') + m_extraOptions;
-                db.setConnectOptions(options);
-            }
+            if (m_driverName == QLatin1String("QPSQL"))
+                db.setConnectOptions(postgresOptions(QString()));
         }
-        if (db.open()) {
-            db.setPassword(QString());  // libpq has it now; Qt need not keep it
-            auto opened = std::make_unique<ServerDatabase>(name, m_busyTimeout);
-            opened->setAnswerDeadline(m_answerTimeout);
-            return opened;
-        }
-        error = db.lastError().text();
-        db.setPassword(QString());
     }
+    QString error;
+    if (std::unique_ptr<ServerDatabase> opened = openAs(name, error))
+        return opened;
     QSqlDatabase::removeDatabase(name);
     if (m_driverName == QLatin1String("QPSQL") && !m_reconnecting)
         refuseLogin({{host}, {QString::number(port)}, m_databaseName, m_userName, m_password, QString(), m_connectTimeout},

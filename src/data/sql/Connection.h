@@ -209,6 +209,12 @@ private:
     };
     Nodes nodes() const;
     void lostNodeLast(Nodes &nodes) const;
+    // libpq's options of a PostgreSQL link, `nodeOptions` ("port=...;
+    // target_session_attrs=...;" of a node list) among them.
+    QString postgresOptions(const QString &nodeOptions) const;
+    // Opens the connection `name` was set up as; nullptr and `error` when it
+    // does not open (the caller removes it).
+    std::unique_ptr<ServerDatabase> openAs(const QString &name, QString &error);
     std::unique_ptr<ServerDatabase> openDatabase(const QString &host, int port);
     std::unique_ptr<ServerDatabase> openNodes(const Nodes &nodes, bool readWrite);
     std::unique_ptr<ServerDatabase> openThroughBroker();
