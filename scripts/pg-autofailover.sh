@@ -86,7 +86,8 @@ kill_group() {
   rm -f "$file"
 }
 
-stop_all() {
+# Everything of a run: the keepers' process groups, the monitor, the nodes.
+stop_run() {
   local dir=$1 f
   [ -d "$dir" ] || return 0
   for f in "$dir"/*.pgid; do
@@ -94,24 +95,6 @@ stop_all() {
   done
   [ -d "$dir/monitor" ] && stop_server "$dir/monitor"
   stop_dir "$dir"
-}
-
-cmd_stop() {
-  local file=$1 dir watchdog
-  [ -f "$file" ] || return 0
-  dir=$(field dir "$file")
-  watchdog=$(field watchdog "$file")
-  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null || true
-  [ -n "$dir" ] && stop_all "$dir"
-  rm -f "$file"
-}
-
-cmd_watch() {
-  local dir=$1 pid=$2
-  while kill -0 "$pid" 2>/dev/null && [ -d "$dir" ]; do
-    sleep 1
-  done
-  stop_all "$dir"
 }
 
 node_line() { sed -n 's/^server=//p' "$1" | sed -n "${2}p"; }
@@ -182,7 +165,7 @@ cmd_start() {
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$dir"
   setsid bash "$script" watch "$dir" "$watch" </dev/null >/dev/null 2>&1 &
   local watchdog=$!
-  trap 'kill '"$watchdog"' 2>/dev/null || true; stop_all "'"$dir"'"; rm -f "'"$file"'"; exit 1' ERR INT TERM
+  trap 'kill '"$watchdog"' 2>/dev/null || true; stop_run "'"$dir"'"; rm -f "'"$file"'"; exit 1' ERR INT TERM
   cd "$dir"
 
   init_template "$dir"

@@ -61,13 +61,17 @@ stop_dir() {
 
 field() { sed -n "s/^$1=//p" "$2" | head -n 1; }
 
+# Stops everything of a run in DIR; a script whose run holds more than
+# servers (a manager's processes) defines its own after sourcing this file.
+stop_run() { stop_dir "$1"; }
+
 cmd_stop() {
   local file=$1 dir watchdog
   [ -f "$file" ] || return 0
   dir=$(field dir "$file")
   watchdog=$(field watchdog "$file")
   [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null || true
-  [ -n "$dir" ] && stop_dir "$dir"
+  [ -n "$dir" ] && stop_run "$dir"
   rm -f "$file"
 }
 
@@ -76,7 +80,7 @@ cmd_watch() {
   while kill -0 "$pid" 2>/dev/null && [ -d "$dir" ]; do
     sleep 1
   done
-  stop_dir "$dir"
+  stop_run "$dir"
 }
 
 # The run's template: one initdb in DIR/template with the superuser rvx_test
