@@ -210,7 +210,7 @@ void TZCoreNavigator::navButtonsChanged()
 
 QPixmap TZCoreNavigator::glyphBitmap(const QString &resourceName)
 {
-    return QPixmap(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
+    return pictures::fromResource(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
 }
 
 void TZCoreNavigator::setImages(TZImageList *images)
