@@ -8,6 +8,7 @@
 #include "platform/widgets/WindowFonts.h"
 
 #include <QLibraryInfo>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <ranges>
@@ -26,6 +27,12 @@ void ProgramForms::onRelease(std::function<void()> step)
 int RunProgram(int &argc, char **argv, const CreateProgramForms &createForms)
 {
     Application app(argc, argv);
+    // The raster paint engine hands a fill of many spans (a frame's long
+    // edge, a scroll bar, a grid line) to Qt's global thread pool in parts;
+    // at the first paint of a form that started a thread for each core,
+    // which cost the start more than sharing its few long fills saved. The
+    // program has no work of its own for the pool: one thread does them.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // Qt's own texts (the file dialogs and their replace question) in
     // Traditional Chinese like the rest of the program, where the
     // translations are installed; otherwise they stay in English.

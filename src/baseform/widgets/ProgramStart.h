@@ -1,5 +1,6 @@
 // The start-up every program of the family runs: the application object
-// with Qt's own texts in Traditional Chinese, the modules' initialisation
+// (Qt's global thread pool held to one thread, for the paint engine's
+// fills) with Qt's own texts in Traditional Chinese, the modules' initialisation
 // (the launcher's window messages, the default input method, the Ming face
 // for the forms' Windows faces, unhinted text), then the program's forms,
 // the main window shown, the event loop until it closes, and the forms'

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QValidator>
 #include <QWheelEvent>
 
@@ -176,7 +177,14 @@ TZCustomComboBox::TZCustomComboBox(Component *owner, QWidget *parent) : InputCon
 void TZCustomComboBox::init()
 {
     m_itemValues = new StringList(this);
-    setEditable(true);
+    // Editable through a text field of its own: setEditable(true) would
+    // also build the hidden drop-down list here (a view, its scroll bars
+    // and scrollers), which then follows every font and palette change of
+    // the box; the list is built when it first drops down, as for any
+    // editable combo box.
+    auto *text = new QLineEdit(this);
+    text->setPalette(palette());
+    setLineEdit(text);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::activated, this, [this] {
         if (OnChange)

@@ -210,7 +210,7 @@ void TZCoreNavigator::navButtonsChanged()
 
 QPixmap TZCoreNavigator::glyphBitmap(const QString &resourceName)
 {
-    return QPixmap(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
+    return pictures::fromResource(QStringLiteral(":/glyphs/%1.bmp").arg(resourceName.toUpper()));
 }
 
 void TZCoreNavigator::setImages(TZImageList *images)
@@ -385,10 +385,22 @@ int TZCoreNavigator::navCaptionWidth(TButtonID id, const QString &caption) const
     option.iconSize = b->iconSize();
     option.toolButtonStyle = b->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon;
     const QFontMetrics metrics = b->fontMetrics();
-    QSize content(metrics.horizontalAdvance(caption), metrics.height());
+    QSize content(captionAdvance(id, caption), metrics.height());
     if (!b->icon().isNull())
         content = QSize(content.width() + option.iconSize.width() + 4, qMax(content.height(), option.iconSize.height()));
     return b->style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, b).width();
+}
+
+// Every layout pass asks for every caption's width again, and shaping the
+// Chinese captions is most of a pass: a caption is measured again only
+// when it or its button's font has changed.
+int TZCoreNavigator::captionAdvance(TButtonID id, const QString &caption) const
+{
+    MeasuredCaption &measured = m_measured[id];
+    const QFont font = m_buttons[id]->font();
+    if (measured.advance < 0 || measured.caption != caption || measured.font != font)
+        measured = {caption, font, QFontMetrics(font).horizontalAdvance(caption)};
+    return measured.advance;
 }
 
 void TZCoreNavigator::navPlaceExtra(qsizetype index, const QRect &bounds)

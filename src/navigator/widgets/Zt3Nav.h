@@ -8,6 +8,7 @@
 #include "navigator/NavigatorLogic.h"
 #include "platform/Component.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QPointer>
 #include <QTimer>
@@ -184,6 +185,7 @@ private:
     void setListGlyph(TButtonID id);
     void applyButton(TButtonID id);
     void repeatTick();
+    int captionAdvance(TButtonID id, const QString &caption) const;
 
     // NavHost
     int navClientWidth() const override;
@@ -210,4 +212,11 @@ private:
     QString m_coreName;
     QString m_dataSourceName;
     QString m_imagesName;
+    // Each button's caption as last measured, in the font it was measured in.
+    struct MeasuredCaption {
+        QString caption;
+        QFont font;
+        int advance = -1;
+    };
+    mutable std::array<MeasuredCaption, NavButtonCount> m_measured;
 };

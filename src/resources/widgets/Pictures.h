@@ -11,9 +11,10 @@
 namespace pictures {
 
 // The picture at a resource path; a null picture when there is none. An
-// XPM picture is read as the C array it is written as: the image reader
-// would first look up its format plug-ins, which costs the start-up of the
-// entry form (bench/startup) a few milliseconds.
+// XPM picture is read as the C array it is written as, and a Windows
+// bitmap of 4 or 8 bits a pixel (the glyphs) by a reader of its own: the
+// image reader would first load its format plug-ins (and their libraries),
+// which costs a program's start-up (bench/startup) milliseconds.
 QPixmap fromResource(const QString &path);
 
 // A picture as an icon. One wider than high is a strip of two pictures

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void singlePictureBecomesWholeKeyedIcon();
     void nullStripGivesNullIcon();
     void compiledInPictures();
+    void bitmapsReadAsTheImageReaderReads_data();
+    void bitmapsReadAsTheImageReaderReads();
     void missingResourceGivesNullPicture();
 };
 
@@ -85,6 +88,32 @@ void tst_Pictures::compiledInPictures()
     }
     QCOMPARE(names.filter(QStringLiteral(":/glyphs/BN_")).size(), 14);
     QCOMPARE(names.filter(QStringLiteral(":/entry/pictures/")).size(), 13);
+}
+
+void tst_Pictures::bitmapsReadAsTheImageReaderReads_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("cut");  // bytes cut off the end of the file
+    QImage indexed = picture({13, 7}, Qt::yellow, Qt::darkBlue).convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("8 bits, odd width") << indexed << 0;
+    QTest::newRow("8 bits, cut short") << indexed << 9;
+    QTest::newRow("24 bits") << picture({9, 5}, Qt::green, Qt::black) << 0;
+}
+
+void tst_Pictures::bitmapsReadAsTheImageReaderReads()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, cut);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+    QVERIFY(image.save(path, "BMP"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - cut));
+    file.close();
+    // What the image reader makes of the file, a bitmap cut short included.
+    QCOMPARE(pictures::fromResource(path).toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(path).convertToFormat(QImage::Format_ARGB32));
 }
 
 void tst_Pictures::missingResourceGivesNullPicture()
