@@ -1,12 +1,12 @@
 // rvxtool register, as the program, over the three nodes of a PostgreSQL
 // cluster that pg_auto_failover keeps (a monitor, a primary and two
 // synchronous hot standbys), the primary listed last. The primary's machine
-// is lost while the run goes on (its keeper and its server killed at once)
-// and nobody in the test promotes anything: the monitor picks the new
-// primary and the run finds it by itself. Whatever moment of a file's work
-// the loss hits, every file is registered exactly once, under the key its
-// line names, none is refused as a duplicate of itself, and the run ends
-// as one that went well.
+// is lost while the run goes on (its keeper and its server killed at once),
+// in the middle of a file's save, and nobody in the test promotes anything:
+// the monitor picks the new primary and the run finds it by itself, saving
+// the cut-off file again there. Every file is registered exactly once,
+// under the key its line names, none is refused as a duplicate of itself,
+// and the run ends as one that went well.
 //
 // The test loses the primary, so it starts a cluster of its own.
 // PostgreSQL only.
@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <csignal>
 
 using namespace regtest;
 
@@ -44,10 +46,11 @@ void tst_RegisterAutoFailover::registerGoesOnAcrossALostPrimary()
     const testdb::DatabaseInfo info = testdb::createDatabase(nodes[old], QStringLiteral("regautofailover"));
     Site site(info);  // the tables, made on the primary and so on every node
 
-    // Files of several items, so that the run lasts while the primary is
-    // lost and the monitor takes its time; each under a declaration of its own.
+    // Files of several items (a save of several statements, stored whole or
+    // not at all), each under a declaration of its own.
     constexpr int kFiles = 80;
     constexpr int kItems = 10;
+    const QString kRun = QStringLiteral("rvxtool-across-failover");
     QStringList files;
     for (int n = 1; n <= kFiles; ++n)
         files.append(exampleWith(site, QStringLiteral("d%1.RVX").arg(n), [n](ApplicationData &a) {
@@ -65,25 +68,53 @@ void tst_RegisterAutoFailover::registerGoesOnAcrossALostPrimary()
     QStringList listed;
     for (int i = 1; i <= nodes.size(); ++i)  // the primary last
         listed.append(nodes[(old + i) % nodes.size()].address());
-    const QString uri = QStringLiteral("postgresql://%1/%2?user=%3&password=%4")
-                            .arg(listed.join(QLatin1Char(',')), info.databaseName, info.user, info.password);
+    const QString uri = QStringLiteral("postgresql://%1/%2?user=%3&password=%4&application_name=%5")
+                            .arg(listed.join(QLatin1Char(',')), info.databaseName, info.user, info.password,
+                                 kRun);
 
     QProcess rvxtool;
     rvxtool.start(QStringLiteral(RVXTOOL_EXE), QStringList{QStringLiteral("register"), QStringLiteral("--db"), uri} + files);
     QVERIFY(rvxtool.waitForStarted());
     QByteArray out;
-    // Lost after a third of the files, while the next ones are being saved.
     while (out.count('\n') < kFiles / 3 && rvxtool.state() == QProcess::Running) {
         rvxtool.waitForReadyRead(100);
         out += rvxtool.readAllStandardOutput();
     }
-    QVERIFY2(m_own->lose(old), qPrintable(m_own->error()));
-    QVERIFY2(rvxtool.state() == QProcess::Running, "the run was over before the primary was lost");
+    // After a third of the files the machine is lost in the middle of a
+    // file's save, its transaction open on the primary: the run is held
+    // there (between two statements) while the machine goes.
+    {
+        std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(info, QStringLiteral("watch")));
+        const auto runsState = [&] {
+            QSqlQuery q(admin->database());
+            return q.exec(QStringLiteral("SELECT string_agg(state, ',') FROM pg_stat_activity "
+                                         "WHERE application_name = '%1'").arg(kRun)) && q.next()
+                       ? q.value(0).toString()
+                       : q.lastError().text();
+        };
+        for (bool held = false; !held;) {
+            QVERIFY2(rvxtool.state() == QProcess::Running, "the run was over before the primary was lost");
+            QVERIFY(::kill(pid_t(rvxtool.processId()), SIGSTOP) == 0);
+            QString state = runsState();
+            for (int i = 0; i < 100 && state.contains(QLatin1String("active")); ++i)  // its last statement ends
+                state = runsState();
+            held = state == QLatin1String("idle in transaction");
+            if (!held)
+                QVERIFY(::kill(pid_t(rvxtool.processId()), SIGCONT) == 0);
+        }
+    }
+    while (rvxtool.waitForReadyRead(100))
+        out += rvxtool.readAllStandardOutput();
+    QVERIFY(out.count('\n') < kFiles);
+    const bool lost = m_own->lose(old);
+    QVERIFY(::kill(pid_t(rvxtool.processId()), SIGCONT) == 0);
+    QVERIFY2(lost, qPrintable(m_own->error()));
     QVERIFY(rvxtool.waitForFinished(120000));
     out += rvxtool.readAllStandardOutput();
     const QByteArray err = rvxtool.readAllStandardError();
     QVERIFY2(!out.contains("鍵值重覆"), out.constData());
-    QVERIFY2(rvxtool.exitStatus() == QProcess::NormalExit && rvxtool.exitCode() == 0, (out + err).constData());
+    QVERIFY2(rvxtool.exitStatus() == QProcess::NormalExit && rvxtool.exitCode() == 0,
+             (out.mid(out.lastIndexOf('\n', out.size() - 2) + 1) + err).constData());
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), kFiles);
 
