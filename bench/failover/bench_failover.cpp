@@ -29,7 +29,8 @@
 //
 //   bench_failover [--runs=N] [--failovers=F] [--files=N] [kill_to_save|writer|register ...]
 //
-// Run by hand (not part of the test command); it takes four to six minutes.
+// Run by hand (not part of the test command); with --runs=3 it takes about
+// eight minutes.
 #include "OwnPgServers.h"
 
 #include "data/ClientDataSet.h"
