@@ -14,17 +14,23 @@
 //                  acknowledged, acknowledged but missing afterwards (goal
 //                  0), saves refused as already there (applied twice: goal
 //                  0), failed attempts (each retried as a clerk's next OK).
-//   register       the register's RegisterFiles of N files of 20 items
-//                  over the three nodes, the pg_auto_failover primary lost
-//                  once half of them are done (at whatever moment of the
-//                  next file the kill lands); then the refused files again, as a
-//                  clerk runs them again: how many went in by themselves,
-//                  how many had to be run again, and whether every file is
-//                  there exactly once.
+//   register       N files of 20 items registered over the three nodes,
+//                  the pg_auto_failover primary lost once half of them
+//                  are done (at whatever moment of the next file the kill
+//                  lands): through the register's RegisterFiles in this
+//                  process, and as a whole `rvxtool register` process with
+//                  the nodes in --db. Total time, files not registered by
+//                  the run itself, files missing or there twice afterwards
+//                  (goal 0 and 0).
+//   Every part also gives the longest wait of one reconnect or commit
+//   lookup (the connection's failingOver) against the connection's
+//   FailoverTimeout; the rvxtool run, the time from the kill to its next
+//   line (that wait and one file's save).
 //
 //   bench_failover [--runs=N] [--failovers=F] [--files=N] [kill_to_save|writer|register ...]
 //
-// Run by hand (not part of the test command); it takes two to four minutes.
+// Run by hand (not part of the test command); with --runs=3 it takes about
+// eight minutes.
 #include "OwnPgServers.h"
 
 #include "data/ClientDataSet.h"
@@ -41,6 +47,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSqlDatabase>
@@ -80,6 +89,30 @@ void printSpread(const char *name, QList<double> values)
                 values.first(), values.at(values.size() / 2), values.last());
     std::fflush(stdout);
 }
+
+// The longest time one reconnect or commit lookup of `conn` waited for a
+// primary (failingOver true to false).
+class FailoverWaits {
+public:
+    explicit FailoverWaits(Connection &conn)
+    {
+        m_watch = QObject::connect(&conn, &Connection::failingOver, [this](bool busy) {
+            if (busy) {
+                m_timer.start();
+            } else if (m_timer.isValid()) {
+                m_longest = std::max(m_longest, seconds(m_timer));
+                m_timer.invalidate();
+            }
+        });
+    }
+    ~FailoverWaits() { QObject::disconnect(m_watch); }
+    double longest() const { return m_longest; }
+
+private:
+    QMetaObject::Connection m_watch;
+    QElapsedTimer m_timer;
+    double m_longest = 0;
+};
 
 // One cluster of three nodes started by `script`.
 std::unique_ptr<testdb::OwnPgServers> startCluster(const char *script)
@@ -224,9 +257,17 @@ void replacePrimary(testdb::OwnPgServers &own)
         fail(own.error());
 }
 
+void printWait(const char *name, const QList<double> &waits, int timeout)
+{
+    std::printf("%-34s longest wait for a primary: %.2f s of FailoverTimeout %.1f s\n", name,
+                *std::max_element(waits.begin(), waits.end()), timeout / 1000.0);
+    std::fflush(stdout);
+}
+
 void killToSave()
 {
-    QList<double> manual, managed;
+    QList<double> manual, managed, manualWaits, managedWaits;
+    int timeout = 0;
     for (int run = 0; run < g_runs; ++run) {
         auto own = startCluster(RVX_PG_CLUSTER_SCRIPT);
         Desk desk(*own, createWriterDatabase(*own, QStringLiteral("kill_%1").arg(run)));
@@ -238,14 +279,18 @@ void killToSave()
         if (!own->stop(own->primary(), SIGKILL))
             fail(QStringLiteral("the primary does not die"));
         bool promoted = false;
+        const FailoverWaits waits(desk.conn);
         std::thread manager([&] { promoted = own->promote(); });
         saveUntilCommitted(desk);
         manual.append(seconds(t));
+        manualWaits.append(waits.longest());
+        timeout = desk.conn.FailoverTimeout();
         manager.join();
         if (!promoted)
             fail(own->error());
     }
     printSpread("kill_to_save/pg-cluster.sh promote", manual);
+    printWait("kill_to_save/pg-cluster.sh promote", manualWaits, timeout);
 
     auto own = startCluster(RVX_PG_AUTOFAILOVER_SCRIPT);
     for (int run = 0; run < g_runs; ++run) {
@@ -258,14 +303,17 @@ void killToSave()
         const int old = own->primary();
         QElapsedTimer t;
         t.start();
+        const FailoverWaits waits(desk.conn);
         if (!own->lose(old))
             fail(own->error());
         saveUntilCommitted(desk);
         managed.append(seconds(t));
+        managedWaits.append(waits.longest());
         if (!own->settle(60) || !own->rejoin(old))
             fail(own->error());
     }
     printSpread("kill_to_save/pg_auto_failover", managed);
+    printWait("kill_to_save/pg_auto_failover", managedWaits, timeout);
 }
 
 void writer()
@@ -273,6 +321,7 @@ void writer()
     auto own = startCluster(RVX_PG_AUTOFAILOVER_SCRIPT);
     const QString database = createWriterDatabase(*own, QStringLiteral("writer"));
     Desk desk(*own, database);
+    const FailoverWaits waits(desk.conn);
     std::atomic<bool> done{false};
     QString killerError;
     std::thread killer([&] {
@@ -327,8 +376,9 @@ void writer()
     for (int seq : std::as_const(acknowledged))
         missing += present.contains(seq) ? 0 : 1;
     std::printf("writer/pg_auto_failover             failovers=%d  seconds=%.1f  acknowledged=%lld  missing=%d  "
-                "applied_twice=%d  failed_attempts=%d  longest_save=%.2f s\n",
-                g_failovers, elapsed, qlonglong(acknowledged.size()), missing, refused, failedAttempts, longest);
+                "applied_twice=%d  failed_attempts=%d  longest_save=%.2f s  longest_wait=%.2f s of %.1f s\n",
+                g_failovers, elapsed, qlonglong(acknowledged.size()), missing, refused, failedAttempts, longest,
+                waits.longest(), desk.conn.FailoverTimeout() / 1000.0);
     std::fflush(stdout);
 }
 
@@ -356,95 +406,225 @@ QStringList writeFiles(const QDir &dir)
     return paths;
 }
 
-void registerAcrossFailover()
+// How a register run across a failover went.
+struct RegisterRun {
+    double seconds = 0;      // the whole run
+    double killedAt = 0;     // the kill, from the run's start
+    double longestWait = 0;  // in the process: one reconnect or lookup; rvxtool: the longest pause between two lines
+    int lost = -1;           // the node lost
+    int exitCode = 0;        // rvxtool's
+    int notDone = 0;         // refused or not tried by the run itself
+    int missing = 0;         // files not in the register afterwards
+    int twice = 0;           // files in it more than once
+    qint64 items = 0;        // items stored
+    QString reasons;         // why files were not done (the first few)
+};
+
+// A new register database on the primary (its tables made there, and so
+// on every node), replayed by the standbys; the target names the primary.
+DatabaseTarget newRegister(testdb::OwnPgServers &own, const QString &name)
 {
-    QTemporaryDir folder;
-    const QStringList paths = writeFiles(QDir(folder.path()));
-    auto own = startCluster(RVX_PG_AUTOFAILOVER_SCRIPT);
-    const testdb::PgServer primary = own->servers().at(own->primary());
-    exec(primary, QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE register"));
+    if (!own.settle(60))
+        fail(own.error());
+    const testdb::PgServer primary = own.servers().at(own.primary());
+    exec(primary, QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
     DatabaseTarget direct;
     direct.driver = QStringLiteral("QPSQL");
-    direct.databaseName = QStringLiteral("register");
+    direct.databaseName = name;
     direct.host = primary.host;
     direct.port = primary.port;
     direct.user = primary.login.user;
     direct.password = primary.login.password;
     RVX3402DM::InitDatabase(direct);
-    if (!own->waitForStandbys())
+    if (!own.waitForStandbys())
         fail(QStringLiteral("the standbys do not catch up"));
+    return direct;
+}
 
+// The nodes' addresses, the primary last.
+QStringList nodesPrimaryLast(const testdb::OwnPgServers &own)
+{
+    QStringList nodes;
+    for (qsizetype i = 1; i <= own.servers().size(); ++i)
+        nodes.append(own.servers().at((own.primary() + i) % own.servers().size()).address());
+    return nodes;
+}
+
+// What the register holds after the run, on the primary the cluster has then.
+void countStored(testdb::OwnPgServers &own, const QString &database, const QStringList &paths, RegisterRun &r)
+{
+    if (!own.settle(60))
+        fail(own.error());
+    const testdb::PgServer primary = own.servers().at(own.primary());
+    QHash<QString, int> stored;
+    for (const QVariant &file : exec(primary, database, QStringLiteral("SELECT %1 FROM %2")
+                                                           .arg(regschema::kSourceFile, regschema::kApplicationTable)))
+        ++stored[file.toString()];
+    for (const QString &path : paths) {
+        const int n = stored.value(QFileInfo(path).fileName());
+        r.missing += n == 0 ? 1 : 0;
+        r.twice += n > 1 ? 1 : 0;
+    }
+    r.items = exec(primary, database, QStringLiteral("SELECT count(*) FROM %1").arg(regschema::kItemTable))
+                  .value(0)
+                  .toLongLong();
+}
+
+void noteReason(RegisterRun &r, const QString &reason)
+{
+    ++r.notDone;
+    if (r.reasons.size() < 300)
+        r.reasons += QStringLiteral(" [%1]").arg(reason.simplified().left(100));
+}
+
+// The register's RegisterFiles in this process, the primary lost once
+// half the files are done.
+RegisterRun registerInProcess(testdb::OwnPgServers &own, const QStringList &paths, const QString &database)
+{
+    RegisterRun r;
+    DatabaseTarget target = newRegister(own, database);
     ObjectBroker broker;
-    for (int i = 1; i <= 3; ++i)
-        broker.addServer(own->servers().at((own->primary() + i) % 3).address());
+    for (const QString &node : nodesPrimaryLast(own))
+        broker.addServer(node);
     RVX3402DM dm;
     dm.RemoteServer()->setObjectBroker(&broker);
     dm.RemoteServer()->setUseBroker(true);
     dm.RemoteServer()->setConnectTimeout(2);
-    DatabaseTarget clustered = direct;
-    clustered.viaBroker = true;
-    dm.OpenDatabase(clustered);
+    target.viaBroker = true;
+    dm.OpenDatabase(target);
     dm.LoadUser(QStringLiteral("bench"));
+    const FailoverWaits waits(*dm.RemoteServer());
 
-    // The primary is lost once half the files are done, at whatever moment
-    // of the next file's work the kill lands.
     QElapsedTimer t;
     t.start();
     std::atomic<bool> halfway{false};
-    double killedAt = 0;
     bool killed = false;
+    r.lost = own.primary();
     std::thread killer([&] {
         while (!halfway)
             QThread::msleep(1);
-        killedAt = seconds(t);
-        killed = own->lose(own->primary());
+        r.killedAt = seconds(t);
+        killed = own.lose(r.lost);
     });
-    const QList<RVX3402DM::RegisterResult> first =
+    const QList<RVX3402DM::RegisterResult> results =
         dm.RegisterFiles(paths, [&](int done, int total, const QString &) {
             if (done >= total / 2)
                 halfway = true;
         });
-    const double firstSeconds = seconds(t);
+    r.seconds = seconds(t);
     halfway = true;
     killer.join();
     if (!killed)
-        fail(own->error());
-    QStringList again;
-    QString reasons;
-    for (const RVX3402DM::RegisterResult &r : first)
-        if (r.key <= 0) {
-            again.append(r.path);
-            if (reasons.size() < 300)
-                reasons += QStringLiteral(" [%1]").arg(r.reason.simplified().left(100));
+        fail(own.error());
+    for (const RVX3402DM::RegisterResult &result : results)
+        if (result.key <= 0)
+            noteReason(r, result.reason);
+    for (qsizetype i = results.size(); i < paths.size(); ++i)  // not tried: the batch stopped
+        noteReason(r, QStringLiteral("not tried"));
+    r.longestWait = waits.longest();
+    countStored(own, database, paths, r);
+    return r;
+}
+
+// `rvxtool register` as a process over the three nodes (--db with the
+// node list), the primary lost once half its lines are out.
+RegisterRun registerProcess(testdb::OwnPgServers &own, const QStringList &paths, const QString &database)
+{
+    RegisterRun r;
+    const DatabaseTarget target = newRegister(own, database);
+    const QString uri = QStringLiteral("postgresql://%1/%2?user=%3&password=%4")
+                            .arg(nodesPrimaryLast(own).join(QLatin1Char(',')), database, target.user, target.password);
+    QProcess rvxtool;
+    QElapsedTimer t;
+    t.start();
+    rvxtool.start(QStringLiteral(RVXTOOL_EXE), QStringList{QStringLiteral("register"), QStringLiteral("--db"), uri} + paths);
+    if (!rvxtool.waitForStarted())
+        fail(QStringLiteral("rvxtool does not start"));
+    std::atomic<bool> halfway{false};
+    bool killed = false;
+    r.lost = own.primary();
+    std::thread killer([&] {
+        while (!halfway)
+            QThread::msleep(1);
+        r.killedAt = seconds(t);
+        killed = own.lose(r.lost);
+    });
+    QByteArray out;
+    qsizetype lines = 0;
+    double lastLine = 0;
+    while (rvxtool.state() == QProcess::Running || rvxtool.bytesAvailable() > 0) {
+        rvxtool.waitForReadyRead(20);
+        out += rvxtool.readAllStandardOutput();
+        if (const qsizetype now = out.count('\n'); now > lines) {
+            if (halfway)
+                r.longestWait = std::max(r.longestWait, seconds(t) - lastLine);
+            lines = now;
+            lastLine = seconds(t);
+            if (lines >= paths.size() / 2)
+                halfway = true;
         }
-    for (qsizetype i = first.size(); i < paths.size(); ++i)  // not tried: the batch stopped
-        again.append(paths.at(i));
-    if (!own->settle(60))
-        fail(own->error());
-    t.restart();
-    int refusedAsThere = 0, stillRefused = 0;
-    if (!again.isEmpty())
-        for (const RVX3402DM::RegisterResult &r : dm.RegisterFiles(again)) {
-            if (r.key > 0)
-                continue;
-            if (r.reason.contains(QStringLiteral("鍵值重覆")))
-                ++refusedAsThere;
-            else
-                ++stillRefused;
-        }
-    const double againSeconds = seconds(t);
-    const QList<QVariant> counts = exec(own->servers().at(own->primary()), QStringLiteral("register"),
-                                        QStringLiteral("SELECT count(*) FROM (SELECT %1, count(*) AS n FROM %2 "
-                                                       "GROUP BY %1) g WHERE n = 1")
-                                            .arg(regschema::kSourceFile, regschema::kApplicationTable));
-    std::printf("register/pg_auto_failover           files=%d  first_run=%.1f s (primary lost at %.1f s)  "
-                "done_by_itself=%lld  run_again=%lld (%.1f s)  refused_as_there=%d  still_refused=%d  "
-                "exactly_once=%d\n",
-                g_files, firstSeconds, killedAt, qlonglong(g_files - again.size()), qlonglong(again.size()),
-                againSeconds, refusedAsThere, stillRefused, counts.value(0).toInt());
-    if (!reasons.isEmpty())
-        std::printf("  first run refused:%s\n", qPrintable(reasons));
+    }
+    rvxtool.waitForFinished(-1);
+    r.seconds = seconds(t);
+    halfway = true;
+    killer.join();
+    if (!killed)
+        fail(own.error());
+    out += rvxtool.readAllStandardOutput();
+    r.exitCode = rvxtool.exitStatus() == QProcess::NormalExit ? rvxtool.exitCode() : -1;
+    const QStringList said = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : said)
+        if (!line.contains(QStringLiteral(": registered ")))
+            noteReason(r, line);
+    for (qsizetype i = said.size(); i < paths.size(); ++i)
+        noteReason(r, QStringLiteral("not tried"));
+    if (r.notDone > 0)
+        r.reasons += QStringLiteral(" stderr: ") + QString::fromUtf8(rvxtool.readAllStandardError()).left(200);
+    countStored(own, database, paths, r);
+    return r;
+}
+
+// Brings the lost node back as a standby once the monitor has its new primary.
+void rejoin(testdb::OwnPgServers &own, int lost)
+{
+    if (!own.settle(60) || !own.rejoin(lost) || !own.settle(60))
+        fail(own.error());
+}
+
+void printRegisterRuns(const char *name, const QList<RegisterRun> &runs)
+{
+    QList<double> totals;
+    int notDone = 0, missing = 0, twice = 0;
+    for (const RegisterRun &r : runs) {
+        std::printf("%-34s files=%lld  %.1f s (primary lost at %.1f s)  longest_wait=%.2f s  exit=%d  "
+                    "not_done=%d  missing=%d  twice=%d  items=%lld%s\n",
+                    name, qlonglong(g_files), r.seconds, r.killedAt, r.longestWait, r.exitCode, r.notDone, r.missing,
+                    r.twice, r.items, qPrintable(r.reasons));
+        totals.append(r.seconds);
+        notDone += r.notDone;
+        missing += r.missing;
+        twice += r.twice;
+    }
+    printSpread(name, totals);
+    std::printf("%-34s over %lld runs: not_done=%d  missing=%d  twice=%d\n", name, qlonglong(runs.size()), notDone,
+                missing, twice);
     std::fflush(stdout);
+}
+
+void registerAcrossFailover()
+{
+    QTemporaryDir folder;
+    const QStringList paths = writeFiles(QDir(folder.path()));
+    auto own = startCluster(RVX_PG_AUTOFAILOVER_SCRIPT);
+    QList<RegisterRun> inProcess, process;
+    for (int run = 0; run < g_runs; ++run) {
+        inProcess.append(registerInProcess(*own, paths, QStringLiteral("register_dm_%1").arg(run)));
+        rejoin(*own, inProcess.last().lost);
+        process.append(registerProcess(*own, paths, QStringLiteral("register_tool_%1").arg(run)));
+        rejoin(*own, process.last().lost);
+    }
+    printRegisterRuns("register/RegisterFiles", inProcess);
+    printRegisterRuns("register/rvxtool register", process);
 }
 
 void takeOption(int &argc, char **argv, const char *name, int &value)
