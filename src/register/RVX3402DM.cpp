@@ -156,6 +156,20 @@ std::optional<validation::Fault> RVX3402DM::CheckCurrent() const
 
 namespace {
 
+// Now as registered_at holds it ("yyyy-MM-dd HH:mm:ss", local time): made
+// once a second, as a stack of files registers many in one.
+QString registeredAtNow()
+{
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second || text.isEmpty()) {
+        text = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        second = now;
+    }
+    return text;
+}
+
 // The applications: a new one gets its key (and its registration time)
 // when it is first posted, after the rights allowed the post; the master
 // does not move while its items hold unsaved changes.
@@ -182,7 +196,7 @@ protected:
         // Every new application, a copy of another one too (which holds
         // the copied key and time), gets its own.
         FieldByName(regschema::kKey)->setValue(m_nextKey());
-        FieldByName(regschema::kRegisteredAt)->setValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        FieldByName(regschema::kRegisteredAt)->setValue(registeredAtNow());
     }
 
 private:
