@@ -35,19 +35,26 @@ qsizetype decodeUtf8(const unsigned char *s, qsizetype n, char16_t *out)
     char16_t *o = out;
     qsizetype i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
-        quint64 eight;
-        if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080ull) == 0)) {
-            for (int k = 0; k < 8; ++k)
-                o[k] = char16_t(s[i + k]);
-            o += 8;
-            i += 8;
-            continue;
-        }
         const unsigned c = s[i];
         if (c < 0x80) {
-            *o++ = char16_t(c);
-            ++i;
+            // A run of ASCII, eight bytes at a time while they last.
+            quint64 eight;
+            while (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080ull) == 0)) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = char16_t(s[i + k]);
+                o += 8;
+                i += 8;
+            }
+            while (i < n && s[i] < 0x80)
+                *o++ = char16_t(s[i++]);
+        } else if (c >= 0xe0 && c < 0xf0) {  // the common case of Chinese text first
+            if (i + 2 >= n || (((s[i + 1] & 0xc0) ^ 0x80) | ((s[i + 2] & 0xc0) ^ 0x80)) != 0)
+                return -1;
+            const unsigned u = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3fu) << 6) | (s[i + 2] & 0x3fu);
+            if (u < 0x800 || (u & 0xf800) == 0xd800)
+                return -1;
+            *o++ = char16_t(u);
+            i += 3;
         } else if (c < 0xc2) {
             return -1;
         } else if (c < 0xe0) {
@@ -55,14 +62,6 @@ qsizetype decodeUtf8(const unsigned char *s, qsizetype n, char16_t *out)
                 return -1;
             *o++ = char16_t(((c & 0x1f) << 6) | (s[i + 1] & 0x3f));
             i += 2;
-        } else if (c < 0xf0) {
-            if (i + 2 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]))
-                return -1;
-            const unsigned u = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3fu) << 6) | (s[i + 2] & 0x3fu);
-            if (u < 0x800 || (u >= 0xd800 && u < 0xe000))
-                return -1;
-            *o++ = char16_t(u);
-            i += 3;
         } else if (c < 0xf5) {
             if (i + 3 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) || !isContinuation(s[i + 3]))
                 return -1;
@@ -242,7 +241,7 @@ QVariant RowStore::otherValue(At a) const
     case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
     case Time: return QVariant(QTime::fromMSecsSinceStartOfDay(int(p)));
     case EmptyText: return QVariant(QStringLiteral(""));
-    case Utf16: return QVariant(sharedText(p));
+    case Utf16: return textValue(p);
     case Bytes:
         return textLength(p) == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(textAt(p), textLength(p)));
     case Other: return m_other.at(qsizetype(p));

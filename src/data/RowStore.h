@@ -75,7 +75,7 @@ public:
         case LongLong: return QVariant(qlonglong(p));
         case Double: return QVariant(std::bit_cast<double>(p));
         case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
-        case Utf16: return QVariant(sharedText(p));
+        case Utf16: return textValue(p);
         default:
             break;
         }
@@ -190,6 +190,14 @@ private:
         text.ptr = reinterpret_cast<char16_t *>(blockBytes(textBlock(cell)) + textOffset(cell));
         text.size = textLength(cell);
         return QString(std::move(text));
+    }
+    // The same as a QVariant, the text moved into it (one reference taken,
+    // not a copy's two and a temporary's release).
+    QVariant textValue(quint64 cell) const
+    {
+        QVariant v{QMetaType::fromType<QString>()};
+        *static_cast<QString *>(v.data()) = sharedText(cell);
+        return v;
     }
     QVariant otherValue(At a) const;
     // Room for `bytes` bytes of a tag-`tag` value of `length` characters in
