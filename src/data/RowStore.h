@@ -193,12 +193,7 @@ private:
     }
     // The same as a QVariant, the text moved into it (one reference taken,
     // not a copy's two and a temporary's release).
-    QVariant textValue(quint64 cell) const
-    {
-        QVariant v{QMetaType::fromType<QString>()};
-        *static_cast<QString *>(v.data()) = sharedText(cell);
-        return v;
-    }
+    QVariant textValue(quint64 cell) const { return QVariant(sharedText(cell)); }
     QVariant otherValue(At a) const;
     // Room for `bytes` bytes of a tag-`tag` value of `length` characters in
     // cell i (for a text, its zero included): its old room when the new one
