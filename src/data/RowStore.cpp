@@ -8,9 +8,10 @@
 
 namespace {
 
-// Text blocks grow from 4 KiB to 1 MiB, the most an offset in a cell
-// reaches (BlockBits); the rest of a cell's bits number the block.
-constexpr qsizetype LargestTextBlock = qsizetype(1) << 20;
+// Text blocks grow from 4 KiB to 256 KiB (an offset in a cell reaches
+// 1 MiB, BlockBits); the rest of a cell's bits number the block. A text
+// held outside the store keeps its whole block, so they stay small.
+constexpr qsizetype LargestTextBlock = qsizetype(256) << 10;
 constexpr qsizetype FirstTextBlock = 4096;
 constexpr qsizetype MaxTextBlocks = qsizetype(1) << (64 - 24 - 20);
 // Longer texts are kept aside as QString; they are few, and this keeps
@@ -20,20 +21,62 @@ constexpr qsizetype MaxTextBytes = 64 * 1024;
 constexpr qsizetype RowBlockBytes = 512 * 1024;
 constexpr qint32 FirstRows = 16;
 
-bool fitsLatin1(QStringView s)
+bool isContinuation(unsigned char c)
 {
-    char16_t all = 0;
-    for (QChar c : s)
-        all |= c.unicode();
-    return all < 0x100;
+    return (c & 0xc0) == 0x80;
 }
 
-bool isAscii(const char *s, qsizetype n)
+// Decodes well-formed UTF-8 (no overlong form, no surrogate, nothing past
+// U+10FFFF) into `out`, at most one unit a byte; -1 for anything else,
+// which Qt's decoder then judges. Qt decodes well-formed UTF-8 the same
+// way; this is the loop without a call a character.
+qsizetype decodeUtf8(const unsigned char *s, qsizetype n, char16_t *out)
 {
-    unsigned char all = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        all |= static_cast<unsigned char>(s[i]);
-    return all < 0x80;
+    char16_t *o = out;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            // A run of ASCII, eight bytes at a time while they last.
+            quint64 eight;
+            while (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080ull) == 0)) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = char16_t(s[i + k]);
+                o += 8;
+                i += 8;
+            }
+            while (i < n && s[i] < 0x80)
+                *o++ = char16_t(s[i++]);
+        } else if (c >= 0xe0 && c < 0xf0) {  // the common case of Chinese text first
+            if (i + 2 >= n || (((s[i + 1] & 0xc0) ^ 0x80) | ((s[i + 2] & 0xc0) ^ 0x80)) != 0)
+                return -1;
+            const unsigned u = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3fu) << 6) | (s[i + 2] & 0x3fu);
+            if (u < 0x800 || (u & 0xf800) == 0xd800)
+                return -1;
+            *o++ = char16_t(u);
+            i += 3;
+        } else if (c < 0xc2) {
+            return -1;
+        } else if (c < 0xe0) {
+            if (i + 1 >= n || !isContinuation(s[i + 1]))
+                return -1;
+            *o++ = char16_t(((c & 0x1f) << 6) | (s[i + 1] & 0x3f));
+            i += 2;
+        } else if (c < 0xf5) {
+            if (i + 3 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) || !isContinuation(s[i + 3]))
+                return -1;
+            const unsigned u = ((c & 0x07) << 18) | ((s[i + 1] & 0x3fu) << 12) | ((s[i + 2] & 0x3fu) << 6)
+                               | (s[i + 3] & 0x3fu);
+            if (u < 0x10000 || u > 0x10ffff)
+                return -1;
+            *o++ = QChar::highSurrogate(u);
+            *o++ = QChar::lowSurrogate(u);
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
 }
 
 template <typename T>
@@ -170,11 +213,17 @@ void RowStore::squeeze()
         regrow(b.tags, qsizetype(inLast) * m_columns);
         m_room = 0;
     }
-    if (!m_textBlocks.empty() && m_textUsed > 0 && m_textUsed < m_textSize) {
+    if (!m_textBlocks.empty() && m_textUsed > 0 && m_textUsed < m_textSize && !m_textBlocks.back().isShared()) {
         // Shrinking keeps the bytes (the block may move; cells say where
-        // texts are by offset).
-        regrow(m_textBlocks.back(), m_textUsed);
-        m_textSize = m_textUsed;
+        // texts are by offset). A block a text read still shares stays.
+        QArrayDataPointer<char16_t> &last = m_textBlocks.back();
+        const auto [header, data] =
+            QTypedArrayData<char16_t>::reallocateUnaligned(last.d, last.ptr, (m_textUsed + 1) / 2, QArrayData::KeepSize);
+        if (header) {
+            last.d = header;
+            last.ptr = data;
+            m_textSize = m_textUsed;
+        }
     }
 }
 
@@ -191,9 +240,8 @@ QVariant RowStore::otherValue(At a) const
     case Bool: return QVariant(p != 0);
     case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
     case Time: return QVariant(QTime::fromMSecsSinceStartOfDay(int(p)));
-    case Latin1:
-        return textLength(p) == 0 ? QVariant(QStringLiteral("")) : QVariant(QString::fromLatin1(textAt(p), textLength(p)));
-    case Utf16: return QVariant(QString(reinterpret_cast<const QChar *>(textAt(p)), textLength(p)));
+    case EmptyText: return QVariant(QStringLiteral(""));
+    case Utf16: return textValue(p);
     case Bytes:
         return textLength(p) == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(textAt(p), textLength(p)));
     case Other: return m_other.at(qsizetype(p));
@@ -221,8 +269,8 @@ bool RowStore::fastCompare(At i, const QVariant &v, bool &equal) const
         const QString &s = *static_cast<const QString *>(v.constData());
         if (s.isNull())
             return false;
-        if (t == Latin1)
-            equal = textLength(p) == s.size() && (s.isEmpty() || QLatin1StringView(textAt(p), textLength(p)) == s);
+        if (t == EmptyText)
+            equal = s.isEmpty();
         else if (t == Utf16)
             equal = QStringView(reinterpret_cast<const QChar *>(textAt(p)), textLength(p)) == s;
         else
@@ -280,13 +328,14 @@ char *RowStore::room(At i, Tag tag, qsizetype bytes, qsizetype length, bool &fre
 {
     const bool aligned = tag == Utf16;  // QChar alignment
     const Tag oldTag = this->tag(i);
-    if (oldTag == Latin1 || oldTag == Utf16 || oldTag == Bytes) {
+    if (oldTag == Utf16 || oldTag == Bytes) {
         const quint64 old = cell(i);
-        const qsizetype oldBytes = oldTag == Utf16 ? 2 * textLength(old) : textLength(old);
-        if (oldBytes > 0 && bytes <= oldBytes && (!aligned || textOffset(old) % 2 == 0)) {
+        const qsizetype oldBytes = oldTag == Utf16 ? 2 * textLength(old) + 2 : textLength(old);
+        if (oldBytes > 0 && bytes <= oldBytes && (!aligned || textOffset(old) % 2 == 0)
+            && !m_textBlocks[size_t(textBlock(old))].isShared()) {
             fresh = false;
             put(i, tag, textCell(textBlock(old), textOffset(old), length));
-            return m_textBlocks[size_t(textBlock(old))].get() + textOffset(old);
+            return blockBytes(textBlock(old)) + textOffset(old);
         }
     }
     qsizetype offset = m_textUsed + (aligned ? m_textUsed % 2 : 0);
@@ -295,7 +344,9 @@ char *RowStore::room(At i, Tag tag, qsizetype bytes, qsizetype length, bool &fre
             throw std::bad_alloc();
         const qsizetype size =
             std::max(m_textBlocks.empty() ? FirstTextBlock : std::min(2 * std::max(m_textSize, FirstTextBlock / 2), LargestTextBlock), bytes);
-        std::unique_ptr<char[], Free> block(grown<char>(nullptr, size));
+        QArrayDataPointer<char16_t> block(QTypedArrayData<char16_t>::allocate((size + 1) / 2));
+        if (!block.d)
+            throw std::bad_alloc();
         m_textBlocks.push_back(std::move(block));
         m_textSize = size;
         offset = 0;
@@ -303,7 +354,7 @@ char *RowStore::room(At i, Tag tag, qsizetype bytes, qsizetype length, bool &fre
     m_textUsed = offset + bytes;
     fresh = true;
     put(i, tag, textCell(qsizetype(m_textBlocks.size()) - 1, offset, length));
-    return m_textBlocks.back().get() + offset;
+    return blockBytes(qsizetype(m_textBlocks.size()) - 1) + offset;
 }
 
 void RowStore::putOther(At i, const QVariant &v)
@@ -323,16 +374,14 @@ void RowStore::putString(At i, const QString &s)
         putOther(i, QVariant(s));
         return;
     }
-    bool fresh = false;
     if (n == 0) {
-        put(i, Latin1, 0);
-    } else if (fitsLatin1(s)) {
-        char *out = room(i, Latin1, n, n, fresh);
-        for (qsizetype k = 0; k < n; ++k)
-            out[k] = char(s.at(k).unicode());
-    } else {
-        std::memcpy(room(i, Utf16, 2 * n, n, fresh), s.constData(), size_t(2 * n));
+        put(i, EmptyText, 0);
+        return;
     }
+    bool fresh = false;
+    auto *out = reinterpret_cast<char16_t *>(room(i, Utf16, 2 * n + 2, n, fresh));
+    std::memcpy(out, s.constData(), size_t(2 * n));
+    out[n] = 0;
 }
 
 void RowStore::set(qint32 row, int column, const QVariant &v)
@@ -383,7 +432,7 @@ bool RowStore::setText(qint32 row, int column, const char *utf8, qsizetype bytes
 {
     const At i = at(row, column);
     if (bytes == 0) {
-        put(i, Latin1, 0);
+        put(i, EmptyText, 0);
         return true;
     }
     if (2 * bytes > MaxTextBytes) {
@@ -391,25 +440,30 @@ bool RowStore::setText(qint32 row, int column, const char *utf8, qsizetype bytes
         return false;
     }
     bool fresh = false;
-    if (isAscii(utf8, bytes)) {
-        std::memcpy(room(i, Latin1, bytes, bytes, fresh), utf8, size_t(bytes));
+    // At most one UTF-16 unit a byte; new room left over is given back.
+    auto *out = reinterpret_cast<char16_t *>(room(i, Utf16, 2 * bytes + 2, bytes, fresh));
+    qsizetype length = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, out);
+    if (length == bytes) {  // ASCII: the cell is right as it is
+        out[length] = 0;
         return true;
     }
-    // At most one UTF-16 unit a byte; new room left over is given back.
-    QChar *out = reinterpret_cast<QChar *>(room(i, Utf16, 2 * bytes, bytes, fresh));
     const quint64 taken = cell(i);
-    m_utf8.resetState();
-    const qsizetype length = m_utf8.appendToBuffer(out, QByteArrayView(utf8, bytes)) - out;
-    if (m_utf8.hasError()) {
-        // Decoders differ on broken UTF-8; the caller converts it its way.
-        if (fresh)
-            m_textUsed = textOffset(taken);
-        put(i, Null, 0);
-        return false;
+    if (length < 0) {
+        m_utf8.resetState();
+        length = m_utf8.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(utf8, bytes))
+                 - reinterpret_cast<QChar *>(out);
+        if (m_utf8.hasError()) {
+            // Decoders differ on broken UTF-8; the caller converts it its way.
+            if (fresh)
+                m_textUsed = textOffset(taken);
+            put(i, Null, 0);
+            return false;
+        }
     }
+    out[length] = 0;
     put(i, Utf16, textCell(textBlock(taken), textOffset(taken), length));
     if (fresh)
-        m_textUsed = textOffset(taken) + 2 * length;
+        m_textUsed = textOffset(taken) + 2 * length + 2;
     return true;
 }
 

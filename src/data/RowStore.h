@@ -3,22 +3,28 @@
 // bytes (four in a column of small numbers, dates or times; a value that
 // does not fit there has its eight aside), which holds a number, a date or
 // a time itself, or says where a text or a blob lies in the text blocks. A
-// text is kept as Latin-1 when every character fits, else as UTF-16. A
-// value without a compact form (a date-time, a long text, a type of its
-// own) is kept as a QVariant aside.
+// text is kept as UTF-16 followed by a zero, as a QString keeps it, in a
+// block that is itself a QString's data: a text read is a QString that
+// shares the block, so reading a text makes no copy and allocates
+// nothing. A value without a compact form (a date-time, a long text, a
+// type of its own) is kept as a QVariant aside.
 //
 // A value comes back as the QVariant it was stored as, its type included (a
 // null keeps its type too); a QVariant is made only when a value is read.
-// A text that changes reuses its room when the new one fits; other changes
-// leave the old bytes unused until the store is cleared, which a dataset
-// does at every open. GUI thread only.
+// A text that changes reuses its room when the new one fits and no text
+// read from that block is still held; other changes leave the old bytes
+// unused until the store is cleared, which a dataset does at every open. A
+// text that outlives the store keeps its block (up to 256 KiB) alive. GUI
+// thread only.
 #pragma once
 
 #include "data/DataTypes.h"
 
+#include <QArrayDataPointer>
 #include <QDate>
 #include <QList>
 #include <QMetaType>
+#include <QString>
 #include <QStringDecoder>
 #include <QVariant>
 
@@ -69,11 +75,7 @@ public:
         case LongLong: return QVariant(qlonglong(p));
         case Double: return QVariant(std::bit_cast<double>(p));
         case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
-        case Utf16: return QVariant(QString(reinterpret_cast<const QChar *>(textAt(p)), textLength(p)));
-        case Latin1:
-            if (textLength(p) > 0)
-                return QVariant(QString::fromLatin1(textAt(p), textLength(p)));
-            break;
+        case Utf16: return textValue(p);
         default:
             break;
         }
@@ -109,13 +111,13 @@ public:
     void setULongLong(qint32 row, int column, quint64 v) { put(at(row, column), ULongLong, v); }
     void setDouble(qint32 row, int column, double v) { put(at(row, column), Double, std::bit_cast<quint64>(v)); }
     void setDate(qint32 row, int column, const QDate &d) { put(at(row, column), Date, quint64(d.toJulianDay())); }
-    // Stores UTF-8 text; false (the cell left null) for text that is not
-    // valid UTF-8 or too long for a compact cell.
+    // Stores UTF-8 text, decoded as Qt decodes it; false (the cell left
+    // null) for text that is not valid UTF-8 or too long for a compact cell.
     bool setText(qint32 row, int column, const char *utf8, qsizetype bytes);
     void setBytes(qint32 row, int column, const char *data, qsizetype bytes);
 
 private:
-    enum Tag : quint8 { Null, TypedNull, Int, LongLong, Double, Bool, Date, Time, Latin1, Utf16, Bytes, Other, ULongLong };
+    enum Tag : quint8 { Null, TypedNull, Int, LongLong, Double, Bool, Date, Time, EmptyText, Utf16, Bytes, Other, ULongLong };
     // On the tag of a four-byte cell: the payload is in m_wide, at the
     // index the cell holds.
     static constexpr quint8 Wide = 0x80;
@@ -168,7 +170,8 @@ private:
     void putWide(At a, Tag tag, quint64 payload);
     void growRows();
     // A text or blob cell: where its bytes begin (block and offset in it),
-    // and its length in characters (UTF-16 units for Utf16, else bytes).
+    // and its length in characters (UTF-16 units for Utf16, else bytes);
+    // a text's zero after it is not counted.
     static constexpr int LengthBits = 24;
     static constexpr int BlockBits = 20;
     static quint64 textCell(qsizetype block, qsizetype offset, qsizetype length)
@@ -178,10 +181,23 @@ private:
     static qsizetype textBlock(quint64 cell) { return qsizetype(cell >> (BlockBits + LengthBits)); }
     static qsizetype textOffset(quint64 cell) { return qsizetype((cell >> LengthBits) & ((quint64(1) << BlockBits) - 1)); }
     static qsizetype textLength(quint64 cell) { return qsizetype(cell & ((quint64(1) << LengthBits) - 1)); }
-    const char *textAt(quint64 cell) const { return m_textBlocks[size_t(textBlock(cell))].get() + textOffset(cell); }
+    char *blockBytes(qsizetype block) const { return reinterpret_cast<char *>(m_textBlocks[size_t(block)].ptr); }
+    const char *textAt(quint64 cell) const { return blockBytes(textBlock(cell)) + textOffset(cell); }
+    // The text of a Utf16 cell, sharing its block.
+    QString sharedText(quint64 cell) const
+    {
+        QArrayDataPointer<char16_t> text(m_textBlocks[size_t(textBlock(cell))]);
+        text.ptr = reinterpret_cast<char16_t *>(blockBytes(textBlock(cell)) + textOffset(cell));
+        text.size = textLength(cell);
+        return QString(std::move(text));
+    }
+    // The same as a QVariant, the text moved into it (one reference taken,
+    // not a copy's two and a temporary's release).
+    QVariant textValue(quint64 cell) const { return QVariant(sharedText(cell)); }
     QVariant otherValue(At a) const;
     // Room for `bytes` bytes of a tag-`tag` value of `length` characters in
-    // cell i: its old room when the new one fits there, else new room.
+    // cell i (for a text, its zero included): its old room when the new one
+    // fits there and its block is the store's alone, else new room.
     // `fresh`: the room is new and the last of its block.
     char *room(At i, Tag tag, qsizetype bytes, qsizetype length, bool &fresh);
     void putOther(At i, const QVariant &v);
@@ -210,8 +226,9 @@ private:
     qint32 m_blockMask = 0;
     qint32 m_room = 0;  // rows the last block has room for still
     std::vector<Block> m_rowBlocks;
-    // Texts and blobs, in blocks up to 1 MiB; the last one fills up.
-    std::vector<std::unique_ptr<char[], Free>> m_textBlocks;
+    // Texts and blobs, in blocks up to 256 KiB, each the data of a QString
+    // (its size unused); the last one fills up.
+    std::vector<QArrayDataPointer<char16_t>> m_textBlocks;
     qsizetype m_textUsed = 0;
     qsizetype m_textSize = 0;
     QList<QVariant> m_other;  // the values without a compact form

@@ -17,8 +17,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -156,6 +159,20 @@ std::optional<validation::Fault> RVX3402DM::CheckCurrent() const
 
 namespace {
 
+// Now as registered_at holds it ("yyyy-MM-dd HH:mm:ss", local time): made
+// once a second, as a stack of files registers many in one.
+QString registeredAtNow()
+{
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second || text.isEmpty()) {
+        text = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        second = now;
+    }
+    return text;
+}
+
 // The applications: a new one gets its key (and its registration time)
 // when it is first posted, after the rights allowed the post; the master
 // does not move while its items hold unsaved changes.
@@ -182,7 +199,7 @@ protected:
         // Every new application, a copy of another one too (which holds
         // the copied key and time), gets its own.
         FieldByName(regschema::kKey)->setValue(m_nextKey());
-        FieldByName(regschema::kRegisteredAt)->setValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        FieldByName(regschema::kRegisteredAt)->setValue(registeredAtNow());
     }
 
 private:
@@ -657,7 +674,7 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     qint64 key = 0;
     QStringList held;
     try {
-        key = registerOne(path, detailEmptied, held);
+        key = registerOne(path, [&path] { return regfile::readChecked(path); }, detailEmptied, held);
     } catch (...) {
         if (detailEmptied)
             m_syncedKey = -1;  // it holds what is left of the refused file
@@ -675,10 +692,66 @@ qint64 RVX3402DM::RegisterFile(const QString &path)
     return key;
 }
 
+namespace {
+
+// Reads and checks the files of a stack ahead of their saves, a file or
+// two ahead, on threads of Qt's pool: the reader is QtCore only and
+// shares nothing with the saves. Each file is read once, in the order
+// asked for; what is read and never asked for (a stack ended early) is
+// waited for and dropped.
+class FilesAhead {
+public:
+    explicit FilesAhead(const QStringList &paths) : m_paths(paths), m_reads(size_t(paths.size()))
+    {
+        for (qsizetype i = 0; i < Ahead; ++i)
+            start(i);
+    }
+    ~FilesAhead()
+    {
+        for (std::future<ApplicationData> &read : m_reads)
+            if (read.valid())
+                read.wait();
+    }
+    FilesAhead(const FilesAhead &) = delete;
+    FilesAhead &operator=(const FilesAhead &) = delete;
+
+    // File i as the reader gives it; raises what the reader raised.
+    ApplicationData take(qsizetype i)
+    {
+        start(i);
+        start(i + Ahead);
+        return m_reads[size_t(i)].get();
+    }
+
+private:
+    static constexpr qsizetype Ahead = 2;
+
+    void start(qsizetype i)
+    {
+        if (i >= m_paths.size() || m_reads[size_t(i)].valid())
+            return;
+        auto read = std::make_shared<std::promise<ApplicationData>>();
+        m_reads[size_t(i)] = read->get_future();
+        QThreadPool::globalInstance()->start([read, path = m_paths.at(i)] {
+            try {
+                read->set_value(regfile::readChecked(path));
+            } catch (...) {
+                read->set_exception(std::current_exception());
+            }
+        });
+    }
+
+    const QStringList m_paths;
+    std::vector<std::future<ApplicationData>> m_reads;
+};
+
+} // namespace
+
 QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &paths, const RegisterProgress &progress,
                                                          const std::function<void(const RegisterResult &)> &decided)
 {
     prepareRegister();
+    FilesAhead ahead(paths);
     QList<RegisterResult> results;
     bool detailEmptied = false;
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -689,7 +762,7 @@ QList<RVX3402DM::RegisterResult> RVX3402DM::RegisterFiles(const QStringList &pat
         r.path = path;
         QStringList held;
         try {
-            r.key = registerOne(path, detailEmptied, held);
+            r.key = registerOne(path, [&ahead, i] { return ahead.take(i); }, detailEmptied, held);
         } catch (const ERegisterRefused &e) {
             showHeld(held);
             r.reason = e.message();
@@ -746,11 +819,12 @@ void RVX3402DM::showHeld(const QStringList &refusals)
         m_applications->TZrCore::ShowRefusal(text);
 }
 
-qint64 RVX3402DM::registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals)
+qint64 RVX3402DM::registerOne(const QString &path, const std::function<ApplicationData()> &read, bool &detailEmptied,
+                              QStringList &heldRefusals)
 {
     using Reason = ERegisterRefused::Reason;
     // The entry program's reader and save checks: nothing is touched before they pass.
-    const ApplicationData application = regfile::readChecked(path);
+    const ApplicationData application = read();
     const QString sourceFile = QFileInfo(path).fileName();
     // The keys of attempts that the lost link left undecided: one of them
     // may have committed all the same.

@@ -153,7 +153,9 @@ public:
     using RegisterProgress = std::function<void(int done, int total, const QString &path)>;
     // RegisterFile for each file in turn, each in its own transaction, a
     // refusal of one not stopping the others; quicker than one call a file,
-    // as the detail is read again once at the end only. `progress` hears
+    // as the detail is read again once at the end only, and the next files
+    // are read and checked on a thread of Qt's pool while this one is
+    // saved (whose commit mostly waits for the disk). `progress` hears
     // (i, total, path) before file i and (total, total, "") at the end.
     // Throws only what RegisterFile throws before it reads a file (unsaved
     // changes, no database). `decided` (may be empty) hears each file's
@@ -240,7 +242,10 @@ private:
     void prepareRegister();
     // `heldRefusals` gathers the cores' refusal boxes of the file, for
     // showHeld once the refused file is off the screen.
-    qint64 registerOne(const QString &path, bool &detailEmptied, QStringList &heldRefusals);
+    // Saves the application read from `path` (`read` gives it, or raises
+    // the reader's refusal).
+    qint64 registerOne(const QString &path, const std::function<ApplicationData()> &read, bool &detailEmptied,
+                       QStringList &heldRefusals);
     // One attempt; `key` the key it gave the application (0 before it got one).
     qint64 saveOne(const ApplicationData &application, const QString &sourceFile, bool &detailEmptied,
                    QStringList &heldRefusals, qint64 &key);

@@ -3,6 +3,7 @@
 #include "data/DataErrors.h"
 #include "data/sql/ServerDatabase.h"
 #include "data/sql/SqlErrors.h"
+#include "data/sql/SqlStatementCache.h"
 #include "register/RegisterUsers.h"
 #include "resources/Messages.h"
 
@@ -140,7 +141,9 @@ bool exists(const QSqlDatabase &db)
            && (isPostgres(db) || tables.contains(kUserTable));
 }
 
-KeyCounter::KeyCounter(ServerDatabase *database) : m_database(database), m_query(database->database())
+KeyCounter::KeyCounter(ServerDatabase *database)
+    : m_database(database),
+      m_query(std::make_unique<SqlStatement>(database->database(), isPostgres(database->database())))
 {
     const QSqlDatabase db = database->database();
     const QString sql = isPostgres(db)
@@ -148,18 +151,22 @@ KeyCounter::KeyCounter(ServerDatabase *database) : m_database(database), m_query
                             : QStringLiteral("UPDATE rvx_counter SET next_value = "
                                              "MAX(next_value, (SELECT COALESCE(MAX(app_key), 0) + 1 FROM rvx_application)) + 1 "
                                              "WHERE name = 'application' RETURNING next_value - 1");
-    if (!m_query.prepare(sql))
-        sqlerrors::raise(m_database, m_query.lastError());
+    if (!m_query->prepare(sql))
+        sqlerrors::raise(m_database, m_query->lastError());
 }
+
+KeyCounter::~KeyCounter() = default;
 
 qint64 KeyCounter::next()
 {
-    if (!m_query.exec())
-        sqlerrors::raise(m_database, m_query.lastError());
-    if (!m_query.next())
+    if (!m_query->exec())
+        sqlerrors::raise(m_database, m_query->lastError());
+    if (!m_query->next()) {
+        m_query->finish();
         throw EDatabaseError(msg(Msg::RegisterNoNewKey));
-    const qint64 key = m_query.value(0).toLongLong();
-    m_query.finish();
+    }
+    const qint64 key = m_query->value(0, ftLargeint).toLongLong();
+    m_query->finish();
     return key;
 }
 

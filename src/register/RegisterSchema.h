@@ -41,7 +41,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class ServerDatabase;
+class SqlStatement;
 
 namespace regschema {
 
@@ -80,17 +83,19 @@ bool exists(const QSqlDatabase &db);
 // Hands out new application keys, never one handed out before, also
 // across desks: PostgreSQL's sequence, SQLite's counter row (never below a
 // key already stored), inside the caller's transaction when one is open.
-// The statement is prepared once; the object belongs to one connection.
+// The statement is prepared once (on SQLite run straight through the
+// library); the object belongs to one connection.
 // A lost link is told to `database` (its transaction is over), so the
 // connection knows to replace it.
 class KeyCounter {
 public:
     explicit KeyCounter(ServerDatabase *database);
+    ~KeyCounter();
     qint64 next();
 
 private:
     ServerDatabase *m_database;
-    QSqlQuery m_query;
+    std::unique_ptr<SqlStatement> m_query;
 };
 
 // What every new SQLite connection is told, as PostgreSQL does it anyway:

@@ -31,7 +31,9 @@ private slots:
     void keepsEveryValue();
     void readsUtf8AsQtDoes_data();
     void readsUtf8AsQtDoes();
+    void readsEveryShortSequenceAsQtDoes();
     void changesInPlace();
+    void textReadOutlivesItsCell();
     void manyRowsSurviveTruncateAndSqueeze();
     void comparesAsQVariant();
 };
@@ -112,6 +114,89 @@ void tst_RowStore::readsUtf8AsQtDoes()
     } else {
         QVERIFY(identical(rows.value(row, 0), QVariant()));
     }
+}
+
+void tst_RowStore::readsEveryShortSequenceAsQtDoes()
+{
+    // Every sequence of one, two and three bytes, and four-byte ones around
+    // the edges of the planes, between ASCII neighbours: stored exactly when
+    // Qt decodes it without an error, and then as Qt decodes it.
+    RowStore rows(1);
+    const qint32 row = rows.appendRow();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QByteArray text;
+    int mismatches = 0;
+    const auto check = [&](const QByteArray &bytes) {
+        const QString qt = decoder.decode(bytes);
+        const bool qtError = decoder.hasError();
+        decoder.resetState();
+        const bool stored = rows.setText(row, 0, bytes.constData(), bytes.size());
+        if (stored == qtError || (stored && rows.value(row, 0).toString() != qt)) {
+            if (++mismatches <= 5)
+                qWarning("differs from Qt: %s", bytes.toHex(' ').constData());
+        }
+    };
+    for (int a = 0; a < 256; ++a) {
+        for (int b = -1; b < 256; ++b) {
+            for (int c = -1; c < 256; ++c) {
+                if (b < 0 && c >= 0)
+                    continue;
+                text = "x";
+                text += char(a);
+                if (b >= 0)
+                    text += char(b);
+                if (c >= 0)
+                    text += char(c);
+                text += 'y';
+                check(text);
+            }
+        }
+    }
+    for (int lead = 0xf0; lead <= 0xf7; ++lead)
+        for (int second = 0x70; second <= 0xc0; ++second)
+            for (int third : {0x7f, 0x80, 0xbf, 0xc0})
+                for (int fourth : {0x00, 0x80, 0xbf, 0xc0})
+                    check(QByteArray("a") + char(lead) + char(second) + char(third) + char(fourth));
+    QCOMPARE(mismatches, 0);
+}
+
+void tst_RowStore::textReadOutlivesItsCell()
+{
+    // A text read shares the store's room: changing the cell, its
+    // neighbours, squeezing, truncating or dropping the store leaves it
+    // as it was read, and changing it leaves the store as it was.
+    QString kept;
+    QString changed;
+    {
+        RowStore rows(2, {ftString, ftString});
+        for (int r = 0; r < 3; ++r) {
+            rows.appendRow();
+            rows.set(r, 0, QStringLiteral("甲乙丙丁%1").arg(r));
+            const QByteArray utf8 = QStringLiteral("code%1").arg(r).toUtf8();
+            QVERIFY(rows.setText(r, 1, utf8.constData(), utf8.size()));
+        }
+        kept = rows.value(1, 0).toString();
+        const QString code = rows.value(1, 1).toString();
+        changed = rows.value(2, 0).toString();
+        changed[0] = QLatin1Char('X');
+        QCOMPARE(rows.value(2, 0), QVariant(QStringLiteral("甲乙丙丁2")));
+        rows.set(1, 0, QStringLiteral("短"));          // would fit in the old room
+        const QByteArray shorter("c1");
+        QVERIFY(rows.setText(1, 1, shorter.constData(), shorter.size()));
+        rows.set(0, 0, QStringLiteral("甲乙丙丁零零零零零零"));
+        rows.squeeze();
+        QCOMPARE(kept, QStringLiteral("甲乙丙丁1"));
+        QCOMPARE(code, QStringLiteral("code1"));
+        QCOMPARE(rows.value(1, 0), QVariant(QStringLiteral("短")));
+        QCOMPARE(rows.value(1, 1), QVariant(QStringLiteral("c1")));
+        rows.truncate(0);
+        rows.clear(2, {ftString, ftString});
+    }
+    QCOMPARE(kept, QStringLiteral("甲乙丙丁1"));
+    QCOMPARE(changed, QStringLiteral("X乙丙丁2"));
+    QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(kept.utf16())), kept);  // ends with a zero, as a QString's data must
+    kept.append(QStringLiteral("尾"));
+    QCOMPARE(kept, QStringLiteral("甲乙丙丁1尾"));
 }
 
 void tst_RowStore::changesInPlace()

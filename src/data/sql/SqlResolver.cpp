@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -25,18 +26,10 @@ public:
     Resolver(ServerDatabase *database, const ResultDescription &description,
              SqlStatementCache &statements)
         : m_database(database), m_db(database->database()), m_d(description), m_postgres(isPostgres(m_db)),
-          m_columns(int(description.columns.size())), m_control(m_db), m_prepared(statements),
-          m_prefix(SqlStatementCache::descriptionKey(description))
+          m_columns(int(description.columns.size())), m_prepared(statements),
+          m_made(statements.columns(description, m_db.driver())), m_names(m_made.names),
+          m_table(m_d.updateTable), m_prefix(m_made.prefix)
     {
-        QSqlDriver *driver = m_db.driver();
-        for (const ColumnInfo &c : m_d.columns) {
-            m_names.append(driver->escapeIdentifier(c.baseName, QSqlDriver::FieldName));
-            m_writable.push_back(!c.readOnly);
-            // Part of the WHERE of an update or delete: the key, and every
-            // other column but blobs and columns the database computes.
-            m_compared.push_back(c.key || (c.dataType != ftBlob && c.dataType != ftMemo && !c.readOnly));
-        }
-        m_table = m_d.updateTable;
     }
     ~Resolver()
     {
@@ -48,10 +41,21 @@ public:
     Resolver(const Resolver &) = delete;
     Resolver &operator=(const Resolver &) = delete;
 
+    // A savepoint statement.
     void control(const QString &sql)
     {
-        if (!m_control.exec(sql))
-            sqlerrors::raise(m_database, m_control.lastError());
+        if (SqlStatement *prepared = m_prepared.savepointStatement(m_db, m_postgres, sql)) {
+            const bool ok = prepared->exec();
+            const QSqlError error = ok ? QSqlError() : prepared->lastError();
+            prepared->finish();
+            if (!ok)
+                sqlerrors::raise(m_database, error);
+            return;
+        }
+        if (!m_control)
+            m_control.emplace(m_db);
+        if (!m_control->exec(sql))
+            sqlerrors::raise(m_database, m_control->lastError());
     }
 
     // PostgreSQL ends the whole transaction at a statement that fails
@@ -92,8 +96,8 @@ public:
 
 private:
 
-    bool writable(int c) const { return m_writable[size_t(c)]; }
-    bool compared(int c) const { return m_compared[size_t(c)]; }
+    bool writable(int c) const { return m_made.writable[size_t(c)]; }
+    bool compared(int c) const { return m_made.compared[size_t(c)]; }
     // A written value the database may keep in another form: a decimal
     // rounded to its scale, a time to its precision, a PostgreSQL real to
     // single precision. Such columns come back with RETURNING after an
@@ -412,16 +416,15 @@ private:
     const ResultDescription &m_d;
     bool m_postgres;
     int m_columns;
-    QSqlQuery m_control;
-    QStringList m_names;
-    QString m_table;
-    std::vector<bool> m_writable;
-    std::vector<bool> m_compared;
+    std::optional<QSqlQuery> m_control;  // savepoints run as they are (PostgreSQL)
+    SqlStatementCache &m_prepared;
+    const ResolverColumns &m_made;
+    const QStringList &m_names;
+    const QString m_table;
+    const QByteArray &m_prefix;
     QByteArray m_shape;
     QByteArray m_lastShape;
     PreparedStatement *m_last = nullptr;
-    SqlStatementCache &m_prepared;
-    const QByteArray m_prefix;
     std::vector<PreparedStatement *> m_used;  // reset when the apply is over
     bool m_guarded = false;
     bool m_failed = false;

@@ -2,8 +2,9 @@
 // prepared once for the provider's life, by the update table's description
 // and the record's shape (which columns are written, which originals are
 // null), not once an apply, as a stack of saves of the same form writes
-// the same shapes. The resolver resets every statement it used when its
-// apply is over. GUI thread only.
+// the same shapes; so are the savepoint statements, and what the resolver
+// makes of a description (its quoted column names). The resolver resets
+// every statement it used when its apply is over. GUI thread only.
 #pragma once
 
 #include "data/Provider.h"
@@ -12,7 +13,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -145,10 +148,60 @@ struct PreparedStatement {
     QList<int> returned;  // the columns RETURNING gives, in its order
 };
 
+// What the resolver makes of a description: the update table's column
+// names as the driver quotes them, which columns it writes and which it
+// compares, and the key its statements are kept by.
+struct ResolverColumns {
+    ResultDescription description;  // what they were made from
+    QByteArray prefix;              // SqlStatementCache::descriptionKey
+    QStringList names;
+    std::vector<bool> writable;
+    std::vector<bool> compared;      // part of the WHERE of an update or delete
+};
+
 // The prepared statements by key: descriptionKey() of the description,
 // then the record's shape.
 class SqlStatementCache {
 public:
+    // The columns of a description like `d` (the same in everything
+    // descriptionKey depends on), made the first time one is seen.
+    const ResolverColumns &columns(const ResultDescription &d, const QSqlDriver *driver)
+    {
+        for (const std::unique_ptr<ResolverColumns> &c : m_columns)
+            if (sameShape(c->description, d))
+                return *c;
+        auto made = std::make_unique<ResolverColumns>();
+        made->description = d;
+        made->prefix = descriptionKey(d);
+        for (const ColumnInfo &c : d.columns) {
+            made->names.append(driver->escapeIdentifier(c.baseName, QSqlDriver::FieldName));
+            made->writable.push_back(!c.readOnly);
+            // The key, and every other column but blobs and columns the
+            // database computes.
+            made->compared.push_back(c.key || (c.dataType != ftBlob && c.dataType != ftMemo && !c.readOnly));
+        }
+        m_columns.push_back(std::move(made));
+        return *m_columns.back();
+    }
+
+    // A savepoint statement (SAVEPOINT, RELEASE, ROLLBACK TO): prepared
+    // once where the database prepares such statements (SQLite); null on
+    // PostgreSQL, which runs them as they are. Raises nothing: a failed
+    // prepare leaves it to running the text.
+    SqlStatement *savepointStatement(const QSqlDatabase &db, bool postgres, const QString &sql)
+    {
+        if (postgres)
+            return nullptr;
+        std::unique_ptr<SqlStatement> &slot = m_savepoints[sql];
+        if (!slot) {
+            auto made = std::make_unique<SqlStatement>(db, false);
+            if (!made->prepare(sql))
+                return nullptr;
+            slot = std::move(made);
+        }
+        return slot.get();
+    }
+
     // What a description's statements depend on: the update table and, for
     // each column, its name, type and the flags that decide what is written
     // and compared.
@@ -168,5 +221,21 @@ public:
     std::unique_ptr<PreparedStatement> &slot(const QByteArray &key) { return m_byShape[key]; }
 
 private:
+    static bool sameShape(const ResultDescription &a, const ResultDescription &b)
+    {
+        if (a.updateTable != b.updateTable || a.columns.size() != b.columns.size())
+            return false;
+        for (qsizetype i = 0; i < a.columns.size(); ++i) {
+            const ColumnInfo &x = a.columns.at(i);
+            const ColumnInfo &y = b.columns.at(i);
+            if (x.dataType != y.dataType || x.key != y.key || x.readOnly != y.readOnly || x.hasDefault != y.hasDefault
+                || x.baseName != y.baseName)
+                return false;
+        }
+        return true;
+    }
+
     std::map<QByteArray, std::unique_ptr<PreparedStatement>> m_byShape;
+    std::vector<std::unique_ptr<ResolverColumns>> m_columns;
+    std::map<QString, std::unique_ptr<SqlStatement>> m_savepoints;
 };
