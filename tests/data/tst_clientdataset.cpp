@@ -93,6 +93,8 @@ private slots:
     void insertTakesTheKeyTheDatabaseAssigns();
     void outerTransactionDecidesWhenChangesLeaveTheLog_data() { addBackends(); }
     void outerTransactionDecidesWhenChangesLeaveTheLog();
+    void appliesOfOneTransactionTakeBackOnlyTheirOwn_data() { addBackends(); }
+    void appliesOfOneTransactionTakeBackOnlyTheirOwn();
     void moreRefusalsThanMaxErrorsApplyNothing_data() { addBackends(); }
     void moreRefusalsThanMaxErrorsApplyNothing();
     void refusalAmongAcceptedChanges_data();
@@ -453,6 +455,53 @@ void tst_ClientDataSet::outerTransactionDecidesWhenChangesLeaveTheLog()
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT name FROM item WHERE id = 2")).toString(), QStringLiteral("改過"));
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item WHERE code = 'C4'")).toInt(), 0);
     QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item WHERE code = 'N9'")).toInt(), 1);
+}
+
+void tst_ClientDataSet::appliesOfOneTransactionTakeBackOnlyTheirOwn()
+{
+    // Applies one after another in the caller's transaction: a refusal in
+    // a later one takes back only that apply's statements (also when the
+    // whole apply is given up), and the commit keeps what the others wrote.
+    QFETCH(QString, backend);
+    Desk a(testdb::openServerDatabase(backend, QStringLiteral("applies")));
+    createItems(a.db.get(), 3);
+    a.data->Open();
+    ReconcileLog log;
+    log.attach(*a.data);
+    a.db->startTransaction();
+    a.go(3);
+    a.data->Edit();
+    a.f("qty")->setValue(30);
+    a.data->Post();
+    QCOMPARE(a.data->ApplyUpdates(-1), 0);
+
+    // A refusal first (PostgreSQL runs the apply again, statement by statement).
+    a.go(2);
+    a.data->Edit();
+    a.f("code")->setAsString(QStringLiteral("C3"));  // a duplicate
+    a.data->Post();
+    a.go(1);
+    a.data->Edit();
+    a.f("qty")->setValue(10);
+    a.data->Post();
+    QCOMPARE(a.data->ApplyUpdates(-1), 1);
+    QCOMPARE(log.codes, QList<quint16>{9996});
+
+    // More refusals than allowed: this apply keeps nothing.
+    a.data->Append();
+    a.f("code")->setAsString(QStringLiteral("N1"));
+    a.data->Post();
+    log.codes.clear();
+    QCOMPARE(a.data->ApplyUpdates(0), 1);
+    QCOMPARE(log.codes, QList<quint16>{9996});
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item WHERE code = 'N1'")).toInt(), 0);
+
+    a.db->commit();
+    QCOMPARE(a.data->ChangeCount(), 2);  // the refused change and the new record
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 3")).toInt(), 30);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT qty FROM item WHERE id = 1")).toInt(), 10);
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT code FROM item WHERE id = 2")).toString(), QStringLiteral("C2"));
+    QCOMPARE(scalar(a.db.get(), QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 3);
 }
 
 void tst_ClientDataSet::moreRefusalsThanMaxErrorsApplyNothing()

@@ -203,5 +203,6 @@ void ServerDatabase::transactionLost()
 void ServerDatabase::endTransaction(bool committed)
 {
     m_inTransaction = false;
+    m_applySavepointHeld = false;
     Q_EMIT transactionEnded(committed);
 }

@@ -50,6 +50,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // PostgreSQL: an apply inside the transaction leaves its savepoint
+    // standing when it succeeded (a RELEASE is a round trip of its own);
+    // the next apply releases it in the same exchange that takes its own,
+    // and the transaction's end drops it.
+    bool applySavepointHeld() const { return m_applySavepointHeld; }
+    void setApplySavepointHeld(bool held) { m_applySavepointHeld = held; }
 
     // A statement found the connection gone (the server stopped or the
     // link broke): an open transaction is over (rolled back by the server),
@@ -92,6 +98,7 @@ private:
     QString m_connectionName;
     int m_busyTimeout = 30000;
     bool m_inTransaction = false;
+    bool m_applySavepointHeld = false;
     bool m_lost = false;
     bool m_lostInTransaction = false;
     CommitLookup m_commitLookup;

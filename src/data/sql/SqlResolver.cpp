@@ -447,9 +447,15 @@ ApplyResult applyDelta(ServerDatabase *database, const Delta &delta, int maxErro
     // Inside the caller's transaction the apply is a savepoint of it;
     // otherwise it runs in a transaction of its own.
     const bool outer = database->inTransaction();
-    if (outer)
+    // PostgreSQL: the savepoint of an apply that succeeded stays standing
+    // until the next apply or the transaction's end (see ServerDatabase).
+    const bool keepSavepoint = outer && isPostgres(db);
+    if (outer && database->applySavepointHeld()) {
+        database->setApplySavepointHeld(false);
+        resolver.control(QStringLiteral("RELEASE SAVEPOINT rvx_apply; SAVEPOINT rvx_apply"));
+    } else if (outer) {
         resolver.control(QStringLiteral("SAVEPOINT rvx_apply"));
-    else if (!db.transaction())
+    } else if (!db.transaction())
         sqlerrors::raise(database, db.lastError());
     const auto undo = [&] {
         if (!db.isOpen())
@@ -486,7 +492,10 @@ ApplyResult applyDelta(ServerDatabase *database, const Delta &delta, int maxErro
             }
         }
         if (outer) {
-            resolver.control(QStringLiteral("RELEASE SAVEPOINT rvx_apply"));
+            if (keepSavepoint)
+                database->setApplySavepointHeld(true);
+            else
+                resolver.control(QStringLiteral("RELEASE SAVEPOINT rvx_apply"));
             result.pendingTransaction = database;
         } else if (!db.commit()) {
             const QSqlError error = db.lastError();
