@@ -34,21 +34,6 @@ enum Oid : ::Oid {
     NumericOid = 1700,
 };
 
-// The field types whose values sqlvalues::fromDatabase may convert.
-bool converted(FieldType type)
-{
-    switch (type) {
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftBoolean:
-    case ftBCD:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <typename T>
 bool whole(const char *text, int length, T &value)
 {
@@ -125,7 +110,7 @@ bool ResultReader::read(int row, int column, RowStore &rows, qint32 target) cons
     const int length = m_pq->getlength(m_result, row, column);
     // The common values straight into the store, where fromDatabase would
     // keep them as Qt's driver gives them (a date, a Boolean always).
-    const bool kept = !converted(col.type);
+    const bool kept = !sqlvalues::convertsFromDatabase(col.type);
     switch (col.kind) {
     case Kind::Date:
         if (length == 10) {

@@ -63,6 +63,12 @@ bool writeIsoDate(const QDate &d, Char *out)
 // A value as the database gave it, in the form a field of `type` keeps;
 // text that is no date (or time, ...) stays as it is.
 QVariant fromDatabase(FieldType type, QVariant &&value);
+// Whether fromDatabase may convert a value of `type` (dates, times,
+// Booleans, decimals); every other type's value is kept as it came.
+constexpr bool convertsFromDatabase(FieldType type)
+{
+    return type == ftDate || type == ftTime || type == ftDateTime || type == ftBoolean || type == ftBCD;
+}
 
 // A value to bind: on SQLite dates and times as text in its own format,
 // Booleans as 0 and 1.

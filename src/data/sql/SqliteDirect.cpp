@@ -18,21 +18,6 @@ namespace sqlitedirect {
 
 namespace {
 
-// The field types whose values sqlvalues::fromDatabase converts.
-bool converted(FieldType type)
-{
-    switch (type) {
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftBoolean:
-    case ftBCD:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // As Qt's driver reads a column: texts through SQLite's own UTF-16.
 QVariant rawValue(sqlite3_stmt *stmt, int column)
 {
@@ -148,12 +133,12 @@ void read(sqlite3_stmt *stmt, int column, FieldType type, RowStore &rows, qint32
     sqlite3_value *v = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        if (converted(type))
+        if (sqlvalues::convertsFromDatabase(type))
             break;
         rows.setLongLong(row, column, sqlite3_value_int64(v));
         return;
     case SQLITE_FLOAT:
-        if (converted(type))
+        if (sqlvalues::convertsFromDatabase(type))
             break;
         rows.setDouble(row, column, sqlite3_value_double(v));
         return;
@@ -170,14 +155,14 @@ void read(sqlite3_stmt *stmt, int column, FieldType type, RowStore &rows, qint32
                 return;
             }
         }
-        if (converted(type) || !rows.setText(row, column, text, bytes))
+        if (sqlvalues::convertsFromDatabase(type) || !rows.setText(row, column, text, bytes))
             break;
         return;
     }
     case SQLITE_BLOB: {
         const void *data = sqlite3_value_blob(v);
         const int bytes = sqlite3_value_bytes(v);
-        if (converted(type) || bytes == 0)  // an empty blob is Qt's null QByteArray
+        if (sqlvalues::convertsFromDatabase(type) || bytes == 0)  // an empty blob is Qt's null QByteArray
             break;
         rows.setBytes(row, column, static_cast<const char *>(data), bytes);
         return;
