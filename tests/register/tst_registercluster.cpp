@@ -345,41 +345,9 @@ void tst_RegisterCluster::fileWhoseCommitOutcomeWasUnknown()
             // The primary commits but waits for a standby that never
             // answers while the log streams to both; once they hold it, it
             // dies before it answers.
-            std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(onPrimary(), QStringLiteral("admin")));
-            QSqlQuery q(admin->database());
-            q.exec(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'"));
-            q.exec(QStringLiteral("SELECT pg_reload_conf()"));
-            for (int i = 0; i < 500; ++i) {
-                if (q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_replication WHERE sync_state = 'async'"))
-                    && q.next() && q.value(0).toInt() == 2)
-                    break;
-                QThread::msleep(10);
-            }
-            watcher = std::thread([&] {
-                const QString name = QStringLiteral("watch");
-                bool streamed = false;
-                {
-                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-                    db.setHostName(old.host);
-                    db.setPort(old.port);
-                    db.setDatabaseName(m_info.databaseName);
-                    db.setUserName(m_info.user);
-                    db.setPassword(m_info.password);
-                    for (int i = 0; i < 400 && db.open() && !streamed; ++i) {
-                        QSqlQuery w(db);
-                        streamed = w.exec(QStringLiteral(
-                                       "SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event = 'SyncRep') "
-                                       "AND (SELECT count(*) FROM pg_stat_replication "
-                                       "     WHERE flush_lsn >= pg_current_wal_flush_lsn()) = 2"))
-                                   && w.next() && w.value(0).toBool();
-                        if (!streamed)
-                            QThread::msleep(10);
-                    }
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-                killed = streamed && m_own->stop(0, SIGKILL);
-            });
+            const testdb::DatabaseInfo admin = onPrimary();
+            QVERIFY(testdb::holdCommitAnswers(admin));
+            watcher = std::thread([&, admin] { killed = testdb::heldCommitStreamed(admin) && m_own->stop(0, SIGKILL); });
         });
     };
     Boxes boxes;

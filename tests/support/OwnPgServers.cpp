@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 
 namespace testdb {
@@ -172,6 +173,62 @@ bool OwnPgServers::run(const QStringList &arguments)
         return true;
     m_error = QString::fromLocal8Bit(p.readAll());
     return false;
+}
+
+namespace {
+
+// Runs `sql` on a connection of its own (any thread may): true when it ran,
+// and a query answered true.
+bool holds(const DatabaseInfo &info, const QString &sql)
+{
+    static std::atomic<int> made{0};
+    const QString name = QStringLiteral("hold%1").arg(++made);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(info.host);
+        db.setPort(info.port);
+        db.setDatabaseName(info.databaseName);
+        db.setUserName(info.user);
+        db.setPassword(info.password);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql) && (!q.isSelect() || (q.next() && q.value(0).toBool()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool comesTrue(const DatabaseInfo &info, const QString &sql)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (holds(info, sql))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+bool holdCommitAnswers(const DatabaseInfo &primary, int standbys)
+{
+    return holds(primary, QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'"))
+           && holds(primary, QStringLiteral("SELECT pg_reload_conf()"))
+           && comesTrue(primary, QStringLiteral("SELECT count(*) = %1 FROM pg_stat_replication "
+                                                "WHERE sync_state = 'async'")
+                                     .arg(standbys));
+}
+
+bool heldCommitStreamed(const DatabaseInfo &primary, int standbys)
+{
+    return comesTrue(primary, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity "
+                                             "WHERE wait_event = 'SyncRep') AND (SELECT count(*) "
+                                             "FROM pg_stat_replication WHERE flush_lsn >= "
+                                             "pg_current_wal_flush_lsn()) = %1")
+                                  .arg(standbys));
 }
 
 } // namespace testdb

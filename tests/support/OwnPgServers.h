@@ -70,4 +70,14 @@ private:
     QList<qint64> m_frozen;
 };
 
+// A COMMIT whose answer is lost, made reproducible on a cluster's primary
+// `primary`: from holdCommitAnswers() on, the primary acknowledges a commit
+// only after a standby that never answers (its standbys stop counting as
+// synchronous) while the log still streams to them; heldCommitStreamed()
+// blocks, on any thread, until a commit waits so and `standbys` standbys
+// hold its log, the moment to lose the primary. Each is false when that did
+// not come about within 10 s.
+bool holdCommitAnswers(const DatabaseInfo &primary, int standbys = 2);
+bool heldCommitStreamed(const DatabaseInfo &primary, int standbys = 2);
+
 } // namespace testdb

@@ -89,39 +89,6 @@ testdb::DatabaseInfo on(const testdb::PgServer &server, testdb::DatabaseInfo inf
     return info;
 }
 
-// Runs `sql` on `info` through a Qt connection of this thread's own: true
-// when it ran (and a query answered true).
-bool execOn(const testdb::DatabaseInfo &info, const QString &name, const QString &sql)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(info.host);
-        db.setPort(info.port);
-        db.setDatabaseName(info.databaseName);
-        db.setUserName(info.user);
-        db.setPassword(info.password);
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql) && (!q.isSelect() || (q.next() && q.value(0).toBool()));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-// Runs the query `sql` on `info` until it answers true (10 s at most).
-bool waitUntil(const testdb::DatabaseInfo &info, const QString &name, const QString &sql)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (execOn(info, name, sql))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
 } // namespace
 
 class tst_BFROMAutoFailover : public QObject {
@@ -232,19 +199,8 @@ void tst_BFROMAutoFailover::formSavesAcrossALostPrimary()
             // answers, while the log (the commit with it) streams to both
             // standbys; once they hold it, the machine is lost.
             const testdb::DatabaseInfo admin = on(nodes[old], info);
-            QVERIFY(execOn(admin, QStringLiteral("nobody"),
-                           QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'")));
-            QVERIFY(execOn(admin, QStringLiteral("reload"), QStringLiteral("SELECT pg_reload_conf()")));
-            QVERIFY(waitUntil(admin, QStringLiteral("async"),  // no standby counted as synchronous
-                              QStringLiteral("SELECT count(*) = 2 FROM pg_stat_replication WHERE sync_state = 'async'")));
-            manager = std::thread([&, admin] {
-                killed = waitUntil(admin, QStringLiteral("watch"),
-                                   QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity "
-                                                  "WHERE wait_event = 'SyncRep') AND (SELECT count(*) "
-                                                  "FROM pg_stat_replication WHERE flush_lsn >= "
-                                                  "pg_current_wal_flush_lsn()) = 2"))
-                         && m_own->lose(old);
-            });
+            QVERIFY(testdb::holdCommitAnswers(admin));
+            manager = std::thread([&, admin] { killed = testdb::heldCommitStreamed(admin) && m_own->lose(old); });
             return;
         }
         QSqlQuery q(server->database()->database());

@@ -319,40 +319,10 @@ void tst_ServerKill::commitWhoseAnswerWasLost()
         // The primary commits but waits for a standby that never answers,
         // while the log (the commit with it) streams to both standbys; once
         // they hold it, the primary dies before it answers.
-        std::unique_ptr<ServerDatabase> admin(testdb::openDatabase(on(old, m_info), QStringLiteral("admin")));
-        exec(admin.get(), QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'nobody'"));
-        exec(admin.get(), QStringLiteral("SELECT pg_reload_conf()"));
-        for (int i = 0; i < 500; ++i) {  // until the senders count no standby as synchronous
-            QSqlQuery q(admin->database());
-            if (q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_replication WHERE sync_state = 'async'"))
-                && q.next() && q.value(0).toInt() == 2)
-                break;
-            QThread::msleep(10);
-        }
-        manager = std::thread([&] {
-            const QString name = QStringLiteral("watch");
-            bool streamed = false;
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-                db.setHostName(old.host);
-                db.setPort(old.port);
-                db.setDatabaseName(m_info.databaseName);
-                db.setUserName(m_info.user);
-                db.setPassword(m_info.password);
-                for (int i = 0; i < 400 && db.open() && !streamed; ++i) {
-                    QSqlQuery q(db);
-                    streamed = q.exec(QStringLiteral(
-                                   "SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event = 'SyncRep') "
-                                   "AND (SELECT count(*) FROM pg_stat_replication "
-                                   "     WHERE flush_lsn >= pg_current_wal_flush_lsn()) = 2"))
-                               && q.next() && q.value(0).toBool();
-                    if (!streamed)
-                        QThread::msleep(10);
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-            managed = streamed && m_own->stop(0, SIGKILL) && m_own->promote();
+        const testdb::DatabaseInfo admin = on(old, m_info);
+        QVERIFY(testdb::holdCommitAnswers(admin));
+        manager = std::thread([&, admin] {
+            managed = testdb::heldCommitStreamed(admin) && m_own->stop(0, SIGKILL) && m_own->promote();
         });
     });
 
