@@ -31,6 +31,7 @@
 //
 // Run by hand (not part of the test command); with --runs=3 it takes about
 // eight minutes.
+#include "BenchOptions.h"
 #include "OwnPgServers.h"
 
 #include "data/ClientDataSet.h"
@@ -627,27 +628,14 @@ void registerAcrossFailover()
     printRegisterRuns("register/rvxtool register", process);
 }
 
-void takeOption(int &argc, char **argv, const char *name, int &value)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0 || argv[i][length] != '=')
-            continue;
-        value = std::atoi(argv[i] + length + 1);
-        for (int j = i; j + 1 < argc; ++j)
-            argv[j] = argv[j + 1];
-        --argc;
-        return;
-    }
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    takeOption(argc, argv, "--runs", g_runs);
-    takeOption(argc, argv, "--failovers", g_failovers);
-    takeOption(argc, argv, "--files", g_files);
+    benchdb::takeOption(argc, argv, "--runs", g_runs);
+    benchdb::takeOption(argc, argv, "--failovers", g_failovers);
+    benchdb::takeOption(argc, argv, "--files", g_files);
     QCoreApplication app(argc, argv);
     QStringList parts = app.arguments().mid(1);
     if (parts.isEmpty())
