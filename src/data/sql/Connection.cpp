@@ -457,8 +457,10 @@ std::unique_ptr<ServerDatabase> Connection::openNodes(const Nodes &nodes, bool r
                                                  .arg(nodes.ports.join(QLatin1Char(',')), target)));
     }
     QString error;
-    if (std::unique_ptr<ServerDatabase> opened = openAs(name, error))
+    if (std::unique_ptr<ServerDatabase> opened = openAs(name, error)) {
+        opened->setWantsPrimary(readWrite);
         return opened;
+    }
     QSqlDatabase::removeDatabase(name);
     if (!m_reconnecting)
         refuseLogin({nodes.hosts, nodes.ports, m_databaseName, m_userName, m_password, target, m_connectTimeout},

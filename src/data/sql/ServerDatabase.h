@@ -64,6 +64,11 @@ public:
     // Whether connectionLost() was called, and whether a transaction was
     // open at that moment (the rest of its work must not run elsewhere).
     bool isLost() const { return m_lost; }
+    // The link was asked for the read-write node of a cluster's list: a
+    // refusal as read-only (25006) then means the node is no longer the
+    // primary, and the link counts as lost (the next work finds the new one).
+    bool wantsPrimary() const { return m_wantsPrimary; }
+    void setWantsPrimary(bool on) { m_wantsPrimary = on; }
     bool lostInTransaction() const { return m_lostInTransaction; }
     // The database rolled back the open transaction on its own (SQLite
     // does at some errors): the same, but the connection lives on.
@@ -100,6 +105,7 @@ private:
     bool m_inTransaction = false;
     bool m_applySavepointHeld = false;
     bool m_lost = false;
+    bool m_wantsPrimary = false;
     bool m_lostInTransaction = false;
     CommitLookup m_commitLookup;
     std::function<void()> m_beforeCommit;

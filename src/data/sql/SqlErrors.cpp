@@ -120,7 +120,8 @@ QString refusalMessage(const QSqlDatabase &db, const QSqlError &error)
 void raise(ServerDatabase *database, const QSqlError &error)
 {
     const QSqlDatabase db = database ? database->database() : QSqlDatabase();
-    if (!database || connectionLost(db, error)) {
+    const bool primaryMoved = database && database->wantsPrimary() && error.nativeErrorCode() == QLatin1String("25006");
+    if (!database || primaryMoved || connectionLost(db, error)) {
         if (database)
             database->connectionLost();
         throw EDatabaseError(msg(Msg::ConnectionLost).arg(text(error)));

@@ -22,6 +22,7 @@
 #include "data/IDataBase.h"
 #include "data/ObjectBroker.h"
 #include "data/sql/ServerDatabase.h"
+#include "data/sql/SqlErrors.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void killedPrimaryLosesNoClientChanges_data();
     void killedPrimaryLosesNoClientChanges();
     void nextRequestWaitsForTheNewPrimary();
+    void primaryTurnedReadOnlyIsALostLink();
     void commitWhoseAnswerWasLost_data();
     void commitWhoseAnswerWasLost();
     void hungPrimaryIsGivenUp_data();
@@ -261,6 +263,39 @@ void tst_ServerKill::nextRequestWaitsForTheNewPrimary()
     QCOMPARE(failingOver.size(), 2);
     QCOMPARE(failingOver.at(0).at(0).toBool(), true);
     QCOMPARE(failingOver.at(1).at(0).toBool(), false);
+}
+
+// A link asked for the primary that meets a read-only refusal is on a node
+// that is the primary no more (demoted by a manager): lost, so the next work
+// finds the primary through the list. A link to one named server keeps the
+// refusal as the statement's error.
+void tst_ServerKill::primaryTurnedReadOnlyIsALostLink()
+{
+    ObjectBroker broker;
+    Connection conn;
+    ClientDataSet cds;
+    setUpConnection(conn, broker, cds);
+    cds.Open();
+    std::unique_ptr<ServerDatabase> named(testdb::openDatabase(m_info, QStringLiteral("named")));
+    exec(named.get(), QStringLiteral("ALTER SYSTEM SET default_transaction_read_only = on"));
+    exec(named.get(), QStringLiteral("SELECT pg_reload_conf()"));
+    QThread::msleep(200);  // the reload reaches the other sessions
+
+    const auto refuse = [](ServerDatabase *db) {
+        QSqlQuery q(db->database());
+        if (q.exec(QStringLiteral("INSERT INTO items VALUES (4, 'four')")))
+            return QStringLiteral("inserted");
+        const QString state = q.lastError().nativeErrorCode();
+        try {
+            sqlerrors::raise(db, q.lastError());
+        } catch (const EDatabaseError &) {
+        }
+        return state;
+    };
+    QCOMPARE(refuse(named.get()), QStringLiteral("25006"));
+    QVERIFY(!named->isLost());
+    QCOMPARE(refuse(conn.database()), QStringLiteral("25006"));
+    QVERIFY(conn.linkLost());
 }
 
 void tst_ServerKill::commitWhoseAnswerWasLost_data()
