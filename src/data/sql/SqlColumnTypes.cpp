@@ -4,7 +4,6 @@
 #include "data/sql/SqlErrors.h"
 #include "resources/Messages.h"
 
-#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,11 +12,24 @@ namespace {
 
 using sqlerrors::isPostgres;
 
+// The first number in parentheses of a declared type ("VARCHAR(20)" 20,
+// "NUMERIC( 10, 2)" 10), 0 for none. Read without a regular expression:
+// compiling one was a noticeable part of a window's start.
 int sizeIn(const QString &type)
 {
-    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
-    const QRegularExpressionMatch m = size.match(type);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto isBlank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    for (qsizetype open = type.indexOf(u'('); open >= 0; open = type.indexOf(u'(', open + 1)) {
+        qsizetype from = open + 1;
+        while (from < type.size() && isBlank(type.at(from)))
+            ++from;
+        qsizetype to = from;
+        while (to < type.size() && isDigit(type.at(to)))
+            ++to;
+        if (to > from)
+            return QStringView(type).sliced(from, to - from).toInt();
+    }
+    return 0;
 }
 
 // A declared SQLite column type, by the names SQLite's own affinity rules
