@@ -271,10 +271,13 @@ DatabaseTarget DatabaseTarget::parse(const QString &text)
     // A URI mistyped ("postgresql:/h/db", "postgresql//h/db") must not
     // become a new local file: a scheme before a colon, or a first part
     // that is the scheme's name, is refused as a URI. A drive letter is no scheme.
+    // Only a text with a colon can match: a plain path (the usual case at
+    // a start) does without compiling the pattern.
     static const QRegularExpression schemeLike(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
-    if (const QRegularExpressionMatch m = schemeLike.match(text); m.hasMatch())
-        refuse(withoutPassword(text),
-               isPostgresScheme(m.captured(1)) ? Msg::RegisterMalformedUri : Msg::RegisterUnknownScheme);
+    if (text.contains(QLatin1Char(':')))
+        if (const QRegularExpressionMatch m = schemeLike.match(text); m.hasMatch())
+            refuse(withoutPassword(text),
+                   isPostgresScheme(m.captured(1)) ? Msg::RegisterMalformedUri : Msg::RegisterUnknownScheme);
     if (isPostgresScheme(text.section(QLatin1Char('/'), 0, 0)))
         refuse(text, Msg::RegisterMalformedUri);
     // A new SQLite file only under a database's name; any file that exists is opened.

@@ -478,9 +478,10 @@ void RVX3402DM::LoadUser(const QString &login)
     requireOpen();
     const QSqlDatabase db = m_server->database()->database();
     // On PostgreSQL the server proved who the clerk is: its role, not the name given.
-    const QString id = rightsInDatabase() ? regusers::currentRole(db) : login;
-    const TUserRights rights = rightsInDatabase() ? regusers::privilegesOf(db) : regusers::rightsOf(db, login);
-    m_user->setID(id);
+    const regusers::RoleRights user = rightsInDatabase() ? regusers::currentRoleRights(db)
+                                                         : regusers::RoleRights{login, regusers::rightsOf(db, login)};
+    const TUserRights rights = user.rights;
+    m_user->setID(user.role);
     m_user->Role()->setRights(rights);
     m_user->RightsChanged();
     // One who may only query writes nothing: on a cluster the reading goes

@@ -104,6 +104,31 @@ void inTransaction(const QSqlDatabase &db, Work work)
     }
 }
 
+// has_table_privilege for each right, of the role `r` in the statement.
+QString privilegeColumns()
+{
+    QStringList columns;
+    for (const Grant &g : kGrants) {
+        QString column = QStringLiteral("has_table_privilege(r, 'rvx_application', '%1') AND "
+                                        "has_table_privilege(r, 'rvx_item', '%1')")
+                             .arg(QLatin1String(g.privilege));
+        if (g.right == urAdd)
+            column += QStringLiteral(" AND has_sequence_privilege(r, 'rvx_application_key_seq', 'USAGE')");
+        columns.append(column);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+// The rights of the privilege columns from `first` on.
+TUserRights rightsFrom(const QSqlQuery &q, int first)
+{
+    TUserRights rights;
+    for (int i = 0; i < 4; ++i)
+        if (q.value(first + i).toBool())
+            rights |= kGrants[i].right;
+    return rights;
+}
+
 } // namespace
 
 TUserRights rightsOf(const QSqlDatabase &db, const QString &login)
@@ -175,42 +200,29 @@ void createGroupRoles(const QSqlDatabase &db)
     }
 }
 
-QString currentRole(const QSqlDatabase &db)
+RoleRights currentRoleRights(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT current_user")) || !q.next())
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT r, %1 FROM (SELECT current_user AS r) AS who").arg(privilegeColumns()))
+        || !q.next())
         fail(q);
-    return q.value(0).toString();
+    return {q.value(0).toString(), rightsFrom(q, 1)};
 }
 
 TUserRights privilegesOf(const QSqlDatabase &db, const QString &role)
 {
-    QStringList columns;
-    for (const Grant &g : kGrants) {
-        QString column = QStringLiteral("has_table_privilege(r, 'rvx_application', '%1') AND "
-                                        "has_table_privilege(r, 'rvx_item', '%1')")
-                             .arg(QLatin1String(g.privilege));
-        if (g.right == urAdd)
-            column += QStringLiteral(" AND has_sequence_privilege(r, 'rvx_application_key_seq', 'USAGE')");
-        columns.append(column);
-    }
+    if (role.isEmpty())
+        return currentRoleRights(db).rights;
+    if (!roleExists(db, role))
+        throw EDatabaseError(msg(Msg::RoleMissing).arg(role));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (role.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT %1 FROM (SELECT current_user AS r) AS who").arg(columns.join(QStringLiteral(", "))));
-    } else {
-        if (!roleExists(db, role))
-            throw EDatabaseError(msg(Msg::RoleMissing).arg(role));
-        q.prepare(QStringLiteral("SELECT %1 FROM (SELECT CAST(? AS name) AS r) AS who").arg(columns.join(QStringLiteral(", "))));
-        q.addBindValue(role);
-    }
+    q.prepare(QStringLiteral("SELECT %1 FROM (SELECT CAST(? AS name) AS r) AS who").arg(privilegeColumns()));
+    q.addBindValue(role);
     if (!q.exec() || !q.next())
         fail(q);
-    TUserRights rights;
-    for (int i = 0; i < 4; ++i)
-        if (q.value(i).toBool())
-            rights |= kGrants[i].right;
-    return rights;
+    return rightsFrom(q, 0);
 }
 
 void setRoleRights(const QSqlDatabase &db, const QString &login, TUserRights rights, const QString &password)

@@ -47,8 +47,13 @@ void createGroupRoles(const QSqlDatabase &db);
 // The rights of `role` ("": the connection's own) as its privileges give
 // them. EDatabaseError (Msg::RoleMissing) for a role the server does not have.
 TUserRights privilegesOf(const QSqlDatabase &db, const QString &role = {});
-// The role the connection logged in as.
-QString currentRole(const QSqlDatabase &db);
+// The role the connection logged in as and the rights its privileges give,
+// in one statement.
+struct RoleRights {
+    QString role;
+    TUserRights rights;
+};
+RoleRights currentRoleRights(const QSqlDatabase &db);
 // Creates the login role `login` when missing (without a password unless
 // one is given, which the server gets as its verifier, never as text),
 // grants it the group roles of `rights` and revokes the others; one

@@ -4,7 +4,6 @@
 #include "data/sql/SqlErrors.h"
 #include "resources/Messages.h"
 
-#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,11 +12,24 @@ namespace {
 
 using sqlerrors::isPostgres;
 
+// The first number in parentheses of a declared type ("VARCHAR(20)" 20,
+// "NUMERIC( 10, 2)" 10), 0 for none. Read without a regular expression:
+// compiling one was a noticeable part of a window's start.
 int sizeIn(const QString &type)
 {
-    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
-    const QRegularExpressionMatch m = size.match(type);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto isBlank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    for (qsizetype open = type.indexOf(u'('); open >= 0; open = type.indexOf(u'(', open + 1)) {
+        qsizetype from = open + 1;
+        while (from < type.size() && isBlank(type.at(from)))
+            ++from;
+        qsizetype to = from;
+        while (to < type.size() && isDigit(type.at(to)))
+            ++to;
+        if (to > from)
+            return QStringView(type).sliced(from, to - from).toInt();
+    }
+    return 0;
 }
 
 // A declared SQLite column type, by the names SQLite's own affinity rules
@@ -83,12 +95,15 @@ struct TableColumn {
     bool generated = false;
 };
 
+QString quotedIdentifier(const QString &name)
+{
+    QString t = name;
+    return QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
 QString quoteName(const sqlselect::Name &name)
 {
-    if (!name.quoted)
-        return name.text;
-    QString t = name.text;
-    return QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return name.quoted ? quotedIdentifier(name.text) : name.text;
 }
 
 QList<TableColumn> loadTable(ServerDatabase *database, const sqlselect::Analysis &a)
@@ -106,28 +121,37 @@ QList<TableColumn> loadTable(ServerDatabase *database, const sqlselect::Analysis
             "FROM pg_attribute a LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
             "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
         q.bindValue(0, parts.join(QLatin1Char('.')));
+        if (!q.exec())
+            sqlerrors::raise(database, q.lastError());
     } else {
-        q.prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value IS NOT NULL, pk, hidden "
-                                 "FROM pragma_table_xinfo(?, ?) WHERE hidden <> 1 ORDER BY cid"));
-        q.bindValue(0, a.table.last().text);
-        q.bindValue(1, a.table.size() == 2 ? a.table.first().text : QStringLiteral("main"));
+        // The pragma itself, in column order: its table-valued form is a
+        // statement more for SQLite to prepare at every open.
+        const QString schema = a.table.size() == 2 ? a.table.first().text : QStringLiteral("main");
+        const QString table = quotedIdentifier(a.table.last().text);
+        if (!q.exec(QStringLiteral("PRAGMA %1.table_xinfo(%2)").arg(quotedIdentifier(schema), table)))
+            sqlerrors::raise(database, q.lastError());
     }
-    if (!q.exec())
-        sqlerrors::raise(database, q.lastError());
+    // PostgreSQL: name, type, not null, default, key, generated; SQLite's
+    // pragma: cid, name, type, notnull, dflt_value, pk, hidden (1 a
+    // virtual table's hidden column, 2 and 3 generated).
+    const bool postgres = isPostgres(db);
     QList<TableColumn> columns;
     int keys = 0;
     while (q.next()) {
+        if (!postgres && q.value(6).toInt() == 1)
+            continue;
+        const int at = postgres ? 0 : 1;
         TableColumn c;
-        c.name = q.value(0).toString();
-        c.type = q.value(1).toString();
-        c.notNull = q.value(2).toBool();
-        c.hasDefault = q.value(3).toBool();
-        c.key = q.value(4).toInt() > 0;
-        c.generated = isPostgres(db) ? q.value(5).toBool() : q.value(5).toInt() >= 2;
+        c.name = q.value(at).toString();
+        c.type = q.value(at + 1).toString();
+        c.notNull = q.value(at + 2).toBool();
+        c.hasDefault = postgres ? q.value(3).toBool() : !q.isNull(4);
+        c.key = q.value(at + 4).toInt() > 0;
+        c.generated = postgres ? q.value(5).toBool() : q.value(6).toInt() >= 2;
         keys += c.key ? 1 : 0;
         columns.append(c);
     }
-    if (!isPostgres(db) && keys == 1) {
+    if (!postgres && keys == 1) {
         // INTEGER PRIMARY KEY is the row id: SQLite assigns it.
         for (TableColumn &c : columns)
             if (c.key && c.type.compare(u"INTEGER", Qt::CaseInsensitive) == 0)

@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/widgets/DBControl.h"
+#include "data/widgets/DBGridHeader.h"
 #include "data/widgets/DBGridModel.h"
 #include "platform/widgets/Application.h"
 
@@ -23,6 +24,9 @@ DBGrid::DBGrid(Component *owner, QWidget *parent) : QTableView(parent), Componen
 
 void DBGrid::init()
 {
+    // Headers sized by their titles as drawn (DBGridHeader.h).
+    setHorizontalHeader(new DBGridHeader(*horizontalHeader(), this));
+    setVerticalHeader(new DBGridHeader(*verticalHeader(), this));
     m_model = new DBGridModel(this);
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -42,6 +42,8 @@ class tst_SqlProvider : public QObject {
 private slots:
     void describesColumnTypesKeysAndRequired_data() { addBackends(); }
     void describesColumnTypesKeysAndRequired();
+    void textSizeAsDeclared_data();
+    void textSizeAsDeclared();
     void everyTypeRoundTrips_data() { addBackends(); }
     void everyTypeRoundTrips();
     void readsWhatQtSqlReads_data() { addBackends(); }
@@ -91,6 +93,43 @@ void tst_SqlProvider::describesColumnTypesKeysAndRequired()
     QCOMPARE(column(d, QStringLiteral("note")).dataType, ftString);
     for (const ColumnInfo &c : d.columns)
         QVERIFY(!c.readOnly);
+}
+
+void tst_SqlProvider::textSizeAsDeclared_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<int>("size");
+    struct Case {
+        const char *declared;
+        int size;
+        bool sqliteOnly;  // PostgreSQL spells every type its own way
+    };
+    const Case cases[] = {{"VARCHAR(20)", 20, false},      {"CHAR(3)", 3, false},
+                          {"VARCHAR", 0, false},          {"TEXT", 0, false},
+                          {"VARCHAR ( 7 )", 7, true},     {"NVARCHAR(\t12)", 12, true},
+                          {"VARCHAR(99999999999)", 0, true}};
+    for (const QString &b : testdb::backends())
+        for (const Case &c : cases)
+            if (!c.sqliteOnly || b == QLatin1String("QSQLITE"))
+                QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(c.declared)))
+                    << b << QString::fromLatin1(c.declared) << c.size;
+}
+
+// A text column's size is the first number in parentheses of its declared
+// type, none without one (and none that does not fit a number).
+void tst_SqlProvider::textSizeAsDeclared()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, declared);
+    QFETCH(int, size);
+    std::unique_ptr<ServerDatabase> db(testdb::openServerDatabase(backend, QStringLiteral("sized")));
+    exec(db.get(), QStringLiteral("CREATE TABLE sized (k INTEGER PRIMARY KEY, s %1)").arg(declared));
+    SqlProvider provider(db.get());
+    const auto cursor = open(provider, QStringLiteral("SELECT * FROM sized"));
+    const ColumnInfo &s = column(cursor->description(), QStringLiteral("s"));
+    QCOMPARE(s.dataType, ftString);
+    QCOMPARE(s.size, size);
 }
 
 void tst_SqlProvider::everyTypeRoundTrips()

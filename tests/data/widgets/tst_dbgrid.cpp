@@ -2,8 +2,8 @@
 // fields as columns and records as rows, the record being edited and a new
 // one, packets fetched as it scrolls (PacketRecords 5 on 1,000 rows, one
 // cursor), the current line and the dataset's cursor following each other
-// (a failed move puts the line back), and RepaintControlGrids reaching a
-// grid inside panels.
+// (a failed move puts the line back), RepaintControlGrids reaching a
+// grid inside panels, and the headers' sizes.
 #include "../CountingProvider.h"
 #include "DataWidgetsTest.h"
 
@@ -74,6 +74,8 @@ private slots:
     void failedMovePutsTheLineBack();
     void repaintControlGridsReachesANestedGrid_data() { datatest::addBackends(); }
     void repaintControlGridsReachesANestedGrid();
+    void headersSizeByTheirTitles_data();
+    void headersSizeByTheirTitles();
 };
 
 void tst_DBGrid::fieldsAreColumnsRecordsAreRows()
@@ -341,3 +343,45 @@ void tst_DBGrid::repaintControlGridsReachesANestedGrid()
 
 DATAWIDGETS_TEST_MAIN(tst_DBGrid)
 #include "tst_dbgrid.moc"
+
+void tst_DBGrid::headersSizeByTheirTitles_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<bool>("boldWider");
+    QTest::newRow("the forms' Ming face") << QStringLiteral("AR PL UMing TW") << false;
+    QTest::newRow("a face with a wider bold") << QStringLiteral("DejaVu Sans") << true;
+}
+
+// The headers measure their titles in the font they are drawn in for their
+// own size, and a section sized to its contents as Qt's own header does
+// (in bold, as a highlighted title is drawn); in the forms' Ming face both
+// come out as Qt's header makes them. They click and highlight as the
+// table view's own.
+void tst_DBGrid::headersSizeByTheirTitles()
+{
+    QFETCH(QString, face);
+    QFETCH(bool, boldWider);
+    GridForm form(testdb::backends().first(), 3, -1);
+    QFont font(face);
+    font.setPixelSize(16);
+    form.grid->setFont(font);
+    form.grid->setColumnTitle(QStringLiteral("code"), QStringLiteral("出口報單*"));
+    form.grid->setColumnTitle(QStringLiteral("qty"), QStringLiteral("CCC碼中文名稱*"));
+    QVERIFY(form.show());
+    for (QHeaderView *header : {form.grid->horizontalHeader(), form.grid->verticalHeader()}) {
+        QHeaderView plain(header->orientation());
+        plain.setFont(header->font());
+        plain.setModel(form.model());
+        QVERIFY(header->sectionsClickable());
+        QVERIFY(header->highlightSections());
+        QCOMPARE(header->defaultAlignment(), form.grid->verticalHeader() == header
+                                                 ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
+                                                 : plain.defaultAlignment());
+        for (int i = 0; i < header->count(); ++i)
+            QCOMPARE(header->sectionSizeHint(i), plain.sectionSizeHint(i));
+        if (!boldWider)
+            QCOMPARE(header->sizeHint(), plain.sizeHint());
+        else if (header->orientation() == Qt::Horizontal)
+            QVERIFY(header->sizeHint().width() < plain.sizeHint().width());
+    }
+}
