@@ -20,6 +20,8 @@ constexpr qsizetype MaxTextBytes = 64 * 1024;
 // A row block holds about this many bytes of payloads when full.
 constexpr qsizetype RowBlockBytes = 512 * 1024;
 constexpr qint32 FirstRows = 16;
+// A row block holds at least 2^FirstBlockShift rows.
+constexpr int FirstBlockShift = 4;
 
 bool isContinuation(unsigned char c)
 {
@@ -101,10 +103,12 @@ void regrow(Owner &p, qsizetype count)
 
 void RowStore::clear(int columns, const QList<FieldType> &types)
 {
+    // A block of the fewest rows must stay within a cell's 31-bit offsets.
+    if ((qsizetype(columns) * 8) << FirstBlockShift > std::numeric_limits<qint32>::max())
+        throw std::bad_alloc();
     m_columns = columns;
     m_rows = 0;
-    m_offset.assign(size_t(columns), 0);
-    m_narrow.assign(size_t(columns), 0);
+    m_layout.assign(size_t(columns), Layout());
     m_wide.clear();
     m_stride = 0;
     for (int c = 0; c < columns; ++c) {
@@ -115,7 +119,7 @@ void RowStore::clear(int columns, const QList<FieldType> &types)
         case ftBoolean:
         case ftDate:
         case ftTime:
-            m_narrow[size_t(c)] = 1;
+            m_layout[size_t(c)].narrow = true;
             break;
         default:
             break;
@@ -124,11 +128,11 @@ void RowStore::clear(int columns, const QList<FieldType> &types)
     // The eight-byte payloads first, then the four-byte ones.
     for (int pass = 0; pass < 2; ++pass)
         for (int c = 0; c < columns; ++c)
-            if (m_narrow[size_t(c)] == pass) {
-                m_offset[size_t(c)] = m_stride;
+            if (int(m_layout[size_t(c)].narrow) == pass) {
+                m_layout[size_t(c)].offset = m_stride;
                 m_stride += pass ? 4 : 8;
             }
-    m_blockShift = 4;
+    m_blockShift = FirstBlockShift;
     while (m_blockShift < 20 && (qsizetype(2) << m_blockShift) * std::max<qsizetype>(m_stride, 1) <= RowBlockBytes)
         ++m_blockShift;
     m_blockMask = (qint32(1) << m_blockShift) - 1;
