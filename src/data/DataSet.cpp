@@ -194,11 +194,17 @@ QVariant DataSet::RecordFieldValue(int index, const Field *field) const
     return RecordValue(index, column);
 }
 
+int DataSet::countReaching(int index)
+{
+    int count = InternalRecordCount();
+    while (index >= count && FetchMore())
+        count = InternalRecordCount();
+    return count;
+}
+
 bool DataSet::ensureIndex(int index)
 {
-    while (index >= InternalRecordCount() && FetchMore()) {
-    }
-    return index < InternalRecordCount();
+    return index < countReaching(index);
 }
 
 void DataSet::scrolled()
@@ -241,8 +247,7 @@ int DataSet::MoveBy(int distance)
     int moved = 0;
     if (distance > 0) {
         const int target = m_recIndex + distance;
-        ensureIndex(target);
-        const int reached = std::min(target, InternalRecordCount() - 1);
+        const int reached = std::min(target, countReaching(target) - 1);
         moved = std::max(reached - m_recIndex, 0);
         m_recIndex += moved;
         if (moved > 0)
