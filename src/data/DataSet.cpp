@@ -209,8 +209,11 @@ bool DataSet::ensureIndex(int index)
 
 void DataSet::scrolled()
 {
-    calculateFields();
-    DataEvent(deDataSetScroll);
+    // Nothing to compute or tell for a dataset read by code alone (a scan).
+    if (!m_calcValues.isEmpty() || OnCalcFields)
+        calculateFields();
+    if (!m_dataSources.isEmpty())
+        DataEvent(deDataSetScroll);
 }
 
 void DataSet::First()
@@ -242,7 +245,8 @@ void DataSet::Last()
 int DataSet::MoveBy(int distance)
 {
     checkActive();
-    CheckBrowseMode();
+    if (isEditState(m_state) || !m_dataSources.isEmpty())
+        CheckBrowseMode();
     DoBeforeScroll();
     int moved = 0;
     if (distance > 0) {
