@@ -194,17 +194,26 @@ QVariant DataSet::RecordFieldValue(int index, const Field *field) const
     return RecordValue(index, column);
 }
 
+int DataSet::countReaching(int index)
+{
+    int count = InternalRecordCount();
+    while (index >= count && FetchMore())
+        count = InternalRecordCount();
+    return count;
+}
+
 bool DataSet::ensureIndex(int index)
 {
-    while (index >= InternalRecordCount() && FetchMore()) {
-    }
-    return index < InternalRecordCount();
+    return index < countReaching(index);
 }
 
 void DataSet::scrolled()
 {
-    calculateFields();
-    DataEvent(deDataSetScroll);
+    // Nothing to compute or tell for a dataset read by code alone (a scan).
+    if (!m_calcValues.isEmpty() || OnCalcFields)
+        calculateFields();
+    if (!m_dataSources.isEmpty())
+        DataEvent(deDataSetScroll);
 }
 
 void DataSet::First()
@@ -236,13 +245,13 @@ void DataSet::Last()
 int DataSet::MoveBy(int distance)
 {
     checkActive();
-    CheckBrowseMode();
+    if (isEditState(m_state) || !m_dataSources.isEmpty())
+        CheckBrowseMode();
     DoBeforeScroll();
     int moved = 0;
     if (distance > 0) {
         const int target = m_recIndex + distance;
-        ensureIndex(target);
-        const int reached = std::min(target, InternalRecordCount() - 1);
+        const int reached = std::min(target, countReaching(target) - 1);
         moved = std::max(reached - m_recIndex, 0);
         m_recIndex += moved;
         if (moved > 0)

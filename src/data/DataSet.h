@@ -196,6 +196,9 @@ private:
     void removeField(Field *field);
     void addDataSource(DataSource *source);
     void removeDataSource(DataSource *source);
+    // Fetches until record `index` is reachable or the source has no more;
+    // returns the records reachable then.
+    int countReaching(int index);
     bool ensureIndex(int index);
     void scrolled();
     void calculateFields();

@@ -20,6 +20,8 @@ constexpr qsizetype MaxTextBytes = 64 * 1024;
 // A row block holds about this many bytes of payloads when full.
 constexpr qsizetype RowBlockBytes = 512 * 1024;
 constexpr qint32 FirstRows = 16;
+// A row block holds at least 2^FirstBlockShift rows.
+constexpr int FirstBlockShift = 4;
 
 bool isContinuation(unsigned char c)
 {
@@ -47,14 +49,19 @@ qsizetype decodeUtf8(const unsigned char *s, qsizetype n, char16_t *out)
             }
             while (i < n && s[i] < 0x80)
                 *o++ = char16_t(s[i++]);
-        } else if (c >= 0xe0 && c < 0xf0) {  // the common case of Chinese text first
-            if (i + 2 >= n || (((s[i + 1] & 0xc0) ^ 0x80) | ((s[i + 2] & 0xc0) ^ 0x80)) != 0)
-                return -1;
-            const unsigned u = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3fu) << 6) | (s[i + 2] & 0x3fu);
-            if (u < 0x800 || (u & 0xf800) == 0xd800)
-                return -1;
-            *o++ = char16_t(u);
-            i += 3;
+        } else if (c >= 0xe0 && c < 0xf0) {
+            // The common case of Chinese text first, a run of three-byte
+            // characters in one loop.
+            do {
+                const unsigned lead = s[i];
+                if (i + 2 >= n || (((s[i + 1] & 0xc0) ^ 0x80) | ((s[i + 2] & 0xc0) ^ 0x80)) != 0)
+                    return -1;
+                const unsigned u = ((lead & 0x0f) << 12) | ((s[i + 1] & 0x3fu) << 6) | (s[i + 2] & 0x3fu);
+                if (u < 0x800 || (u & 0xf800) == 0xd800)
+                    return -1;
+                *o++ = char16_t(u);
+                i += 3;
+            } while (i < n && (s[i] & 0xf0) == 0xe0);
         } else if (c < 0xc2) {
             return -1;
         } else if (c < 0xe0) {
@@ -101,10 +108,12 @@ void regrow(Owner &p, qsizetype count)
 
 void RowStore::clear(int columns, const QList<FieldType> &types)
 {
+    // A block of the fewest rows must stay within a cell's 31-bit offsets.
+    if ((qsizetype(columns) * 8) << FirstBlockShift > std::numeric_limits<qint32>::max())
+        throw std::bad_alloc();
     m_columns = columns;
     m_rows = 0;
-    m_offset.assign(size_t(columns), 0);
-    m_narrow.assign(size_t(columns), 0);
+    m_layout.assign(size_t(columns), Layout());
     m_wide.clear();
     m_stride = 0;
     for (int c = 0; c < columns; ++c) {
@@ -115,7 +124,7 @@ void RowStore::clear(int columns, const QList<FieldType> &types)
         case ftBoolean:
         case ftDate:
         case ftTime:
-            m_narrow[size_t(c)] = 1;
+            m_layout[size_t(c)].narrow = true;
             break;
         default:
             break;
@@ -124,11 +133,11 @@ void RowStore::clear(int columns, const QList<FieldType> &types)
     // The eight-byte payloads first, then the four-byte ones.
     for (int pass = 0; pass < 2; ++pass)
         for (int c = 0; c < columns; ++c)
-            if (m_narrow[size_t(c)] == pass) {
-                m_offset[size_t(c)] = m_stride;
+            if (int(m_layout[size_t(c)].narrow) == pass) {
+                m_layout[size_t(c)].offset = m_stride;
                 m_stride += pass ? 4 : 8;
             }
-    m_blockShift = 4;
+    m_blockShift = FirstBlockShift;
     while (m_blockShift < 20 && (qsizetype(2) << m_blockShift) * std::max<qsizetype>(m_stride, 1) <= RowBlockBytes)
         ++m_blockShift;
     m_blockMask = (qint32(1) << m_blockShift) - 1;
@@ -438,6 +447,24 @@ bool RowStore::setText(qint32 row, int column, const char *utf8, qsizetype bytes
     if (2 * bytes > MaxTextBytes) {
         put(i, Null, 0);
         return false;
+    }
+    const Tag old = tag(i);
+    if (old != Utf16 && old != Bytes && !m_textBlocks.empty()) {
+        // A new text (every text of a fetch): decoded straight into the
+        // free room of the last block when it fits there (at most one
+        // UTF-16 unit a byte, and the zero).
+        const qsizetype offset = m_textUsed + m_textUsed % 2;
+        if (offset + 2 * bytes + 2 <= m_textSize) {
+            const qsizetype block = qsizetype(m_textBlocks.size()) - 1;
+            auto *out = reinterpret_cast<char16_t *>(blockBytes(block) + offset);
+            const qsizetype length = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, out);
+            if (length >= 0) {
+                out[length] = 0;
+                m_textUsed = offset + 2 * length + 2;
+                put(i, Utf16, textCell(block, offset, length));
+                return true;
+            }
+        }
     }
     bool fresh = false;
     // At most one UTF-16 unit a byte; new room left over is given back.

@@ -68,16 +68,30 @@ public:
 
     QVariant value(qint32 row, int column) const
     {
-        // The common kinds here, the others out of line.
+        // The common kinds here, each read once from its cell; the others
+        // (and a four-byte cell's payload kept aside) out of line.
         const At a = at(row, column);
-        const quint64 p = cell(a);
-        switch (tag(a)) {
-        case LongLong: return QVariant(qlonglong(p));
-        case Double: return QVariant(std::bit_cast<double>(p));
-        case Date: return QVariant(QDate::fromJulianDay(qint64(p)));
-        case Utf16: return textValue(p);
-        default:
-            break;
+        const Block &b = m_rowBlocks[size_t(a.block)];
+        const quint8 t = b.tags.get()[a.tag];
+        const unsigned char *p = b.cells.get() + a.byte;
+        if (a.narrow) {
+            qint32 v;
+            std::memcpy(&v, p, 4);
+            switch (t) {
+            case Int: return QVariant(int(v));
+            case LongLong: return QVariant(qlonglong(v));
+            case Date: return QVariant(QDate::fromJulianDay(qint64(v)));
+            default: break;
+            }
+        } else {
+            quint64 v;
+            std::memcpy(&v, p, 8);
+            switch (t) {
+            case LongLong: return QVariant(qlonglong(v));
+            case Double: return QVariant(std::bit_cast<double>(v));
+            case Utf16: return textValue(v);
+            default: break;
+            }
         }
         return otherValue(a);
     }
@@ -122,19 +136,20 @@ private:
     // index the cell holds.
     static constexpr quint8 Wide = 0x80;
 
-    // A cell: its block, its tag there and its payload's first byte.
+    // A cell: its block, its tag there and its payload's first byte (a
+    // block's bytes fit in 31 bits, see clear), small enough to be passed
+    // in registers.
     struct At {
-        qsizetype block;
-        qsizetype tag;
-        qsizetype byte;
+        qint32 block;
+        qint32 tag;
+        qint32 byte;
         bool narrow;
     };
     At at(qint32 row, int column) const
     {
-        const qsizetype inBlock = row & m_blockMask;
-        const size_t c = size_t(column);
-        return {qsizetype(row >> m_blockShift), inBlock * m_columns + column, inBlock * m_stride + m_offset[c],
-                m_narrow[c] != 0};
+        const qint32 inBlock = row & m_blockMask;
+        const Layout l = m_layout[size_t(column)];
+        return {row >> m_blockShift, inBlock * m_columns + column, inBlock * m_stride + l.offset, l.narrow};
     }
     quint8 rawTag(At a) const { return m_rowBlocks[size_t(a.block)].tags.get()[a.tag]; }
     Tag tag(At a) const { return Tag(rawTag(a) & ~Wide); }
@@ -191,9 +206,16 @@ private:
         text.size = textLength(cell);
         return QString(std::move(text));
     }
-    // The same as a QVariant, the text moved into it (one reference taken,
-    // not a copy's two and a temporary's release).
-    QVariant textValue(quint64 cell) const { return QVariant(sharedText(cell)); }
+    // The same as a QVariant, the text moved into it: one reference taken
+    // (the reader's), not a copy's two and a temporary's release. The
+    // QVariant starts as a null QString, which takes no reference, and
+    // setValue moves the text into the QString it holds.
+    QVariant textValue(quint64 cell) const
+    {
+        QVariant v{QString()};
+        v.setValue(sharedText(cell));
+        return v;
+    }
     QVariant otherValue(At a) const;
     // Room for `bytes` bytes of a tag-`tag` value of `length` characters in
     // cell i (for a text, its zero included): its old room when the new one
@@ -216,10 +238,15 @@ private:
         std::unique_ptr<unsigned char[], Free> cells;
         std::unique_ptr<quint8[], Free> tags;
     };
+    // Where a column's payload begins in its row, and whether it has four
+    // bytes (else eight).
+    struct Layout {
+        qint32 offset = 0;
+        bool narrow = false;
+    };
     int m_columns = 0;
-    qsizetype m_stride = 0;          // payload bytes a row
-    std::vector<qsizetype> m_offset; // where a column's payload begins in its row
-    std::vector<quint8> m_narrow;    // the column's payloads have four bytes
+    qint32 m_stride = 0;             // payload bytes a row
+    std::vector<Layout> m_layout;    // of every column
     std::vector<quint64> m_wide;     // the payloads of four-byte cells that did not fit
     qint32 m_rows = 0;
     int m_blockShift = 0;

@@ -102,12 +102,13 @@ bool ResultReader::read(int row, int column, RowStore &rows, qint32 target) cons
     const Column &col = m_columns[size_t(column)];
     if (col.kind == Kind::Qt)
         return false;
-    if (m_pq->getisnull(m_result, row, column)) {
+    const char *text = m_pq->getvalue(m_result, row, column);
+    const int length = m_pq->getlength(m_result, row, column);
+    // A null has length 0 (and the text ""): only an empty value is asked.
+    if (length == 0 && m_pq->getisnull(m_result, row, column)) {
         rows.setNull(target, column, col.nullType);  // fromDatabase keeps a null as it is
         return true;
     }
-    const char *text = m_pq->getvalue(m_result, row, column);
-    const int length = m_pq->getlength(m_result, row, column);
     // The common values straight into the store, where fromDatabase would
     // keep them as Qt's driver gives them (a date, a Boolean always).
     const bool kept = !sqlvalues::convertsFromDatabase(col.type);

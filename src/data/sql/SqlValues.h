@@ -23,19 +23,21 @@ QDate isoDate(const Char *text)
     for (unsigned x : d)
         if (x > 9)
             return QDate();
-    const int y = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-    const int m = int(d[4] * 10 + d[5]);
-    const int day = int(d[6] * 10 + d[7]);
-    // The Gregorian day number without QDate's general calendar code; the
-    // year is 1 to 9999 here, where both agree.
-    static constexpr int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || m < 1 || m > 12 || day < 1 || day > days[m] + ((m == 2 && leap) ? 1 : 0))
+    const unsigned y = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+    const unsigned m = d[4] * 10 + d[5];
+    const unsigned day = d[6] * 10 + d[7];
+    if (y < 1 || m < 1 || m > 12 || day < 1)
         return QDate();
-    const int a = (14 - m) / 12;
-    const qint64 yy = y + 4800 - a;
-    const int mm = m + 12 * a - 3;
-    return QDate::fromJulianDay(day + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045);
+    // The Gregorian day number without QDate's general calendar code; the
+    // year is 1 to 9999 here, where both agree: the days of the years
+    // before (day 1721426 is 0001-01-01), of the months before, the day.
+    static constexpr unsigned before[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    const bool leap = (y & 3) == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (day > before[m + 1] - before[m] + ((m == 2 && leap) ? 1 : 0))
+        return QDate();
+    const unsigned y1 = y - 1;
+    return QDate::fromJulianDay(
+        qint64(1721425 + 365 * y1 + y1 / 4 - y1 / 100 + y1 / 400 + before[m] + ((m > 2 && leap) ? 1 : 0) + day));
 }
 
 // Writes `d` as "yyyy-MM-dd" (10 characters) and returns true when its year
