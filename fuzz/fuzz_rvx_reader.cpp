@@ -11,6 +11,8 @@
 // taken as UTF-16 text are encoded by both alike. rvxtool dump, which reads
 // the bytes without decoding them first, gives the JSON of the form the
 // reader makes of their text.
+#include "Cp950Reference.h"
+#include "DumpReference.h"
 #include "FileDump.h"
 #include "JsonText.h"
 #include "entry/DataFile.h"
@@ -18,8 +20,6 @@
 #include "platform/Cp950.h"
 #include "resources/Messages.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,23 +42,12 @@ void readAndWrite(const QStringList &lines)
     }
 }
 
-// The converter's text, or nothing when it refuses the bytes.
-std::optional<QString> converterDecode(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-950", QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter)))
-        return std::nullopt;
-    return text;
-}
-
 void encodesAsTheConverter(QStringView text)
 {
-    QStringEncoder encoder("windows-950", QStringConverter::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(text);
+    const auto [bytes, encoded] = cp950ref::converterEncode(text);
     // A high surrogate at the end waits in the converter; it is a
     // character without a form.
-    const bool ok = !encoder.hasError() && (text.isEmpty() || !text.back().isHighSurrogate());
+    const bool ok = encoded && (text.isEmpty() || !text.back().isHighSurrogate());
     if (cp950::canEncode(text) != ok)
         __builtin_trap();
     if (ok && cp950::encode(text) != bytes)
@@ -84,30 +73,7 @@ QByteArray formJson(const QStringList &lines)
     } catch (const EFileFormatError &) {
         formatError = true;
     }
-    QByteArray json = "{\n  \"header\": {";
-    const QList<HeaderField *> &fields = form.fields();
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        json += (i ? ",\n    " : "\n    ") + quoted(fields.at(i)->name()) + ": " + quoted(fields.at(i)->value());
-    json += "\n  },\n  \"shown\": {";
-    bool first = true;
-    for (const HeaderField *f : fields) {
-        if (const auto *box = qobject_cast<const CodeBoxField *>(f)) {
-            json += (first ? "\n    " : ",\n    ") + quoted(box->name()) + ": " + quoted(box->shownCode());
-            first = false;
-        }
-    }
-    json += "\n  },\n  \"items\": [";
-    const DetailGrid &grid = form.grid();
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        json += r > 1 ? ",\n    [" : "\n    [";
-        for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-            json += (c > 1 ? ", " : "") + quoted(grid.cell(r, c));
-        json += "]";
-    }
-    json += "\n  ]";
-    if (formatError)
-        json += ",\n  \"error\": " + quoted(msg(Msg::FormatError));
-    return json + "\n}\n";
+    return dumpref::formJson(form, formatError ? std::optional(msg(Msg::FormatError)) : std::nullopt, quoted);
 }
 
 } // namespace
@@ -118,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readAndWrite(cp950::splitLines(QString::fromLatin1(bytes)));
     encodesAsTheConverter(QStringView(reinterpret_cast<const char16_t *>(data), qsizetype(size / 2)));
 
-    const std::optional<QString> expected = converterDecode(bytes);
+    const std::optional<QString> expected = cp950ref::converterDecode(bytes);
     if (cp950::isText(bytes) != expected.has_value())
         __builtin_trap();
     QStringList lines;

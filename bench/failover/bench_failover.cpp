@@ -31,6 +31,7 @@
 //
 // Run by hand (not part of the test command); with --runs=3 it takes about
 // eight minutes.
+#include "BenchApplications.h"
 #include "BenchOptions.h"
 #include "OwnPgServers.h"
 
@@ -43,7 +44,6 @@
 #include "data/sql/Connection.h"
 #include "platform/Exceptions.h"
 #include "register/RVX3402DM.h"
-#include "register/RegisterFile.h"
 #include "register/RegisterSchema.h"
 
 #include <QCoreApplication>
@@ -387,23 +387,8 @@ void writer()
 QStringList writeFiles(const QDir &dir)
 {
     QStringList paths;
-    for (int f = 0; f < g_files; ++f) {
-        ApplicationData a;
-        a.header = {QStringLiteral("2"), QStringLiteral("AANB9%1").arg(f, 11, 10, QLatin1Char('0')), QString(),
-                    QStringLiteral("1A2B3456789012"), QString(), QStringLiteral("%1").arg(12345678 + f),
-                    QStringLiteral("示範貿易股份有限公司第%1號").arg(f), QStringLiteral("台北市示範路%1號").arg(f),
-                    QStringLiteral("NO.%1 SHIFAN RD. TAIPEI").arg(f), QStringLiteral("02"), QStringLiteral("12345678"),
-                    QStringLiteral("100"), QStringLiteral("02"), QStringLiteral("12345679"), QStringLiteral("4"),
-                    QStringLiteral("US"), QStringLiteral("基隆港")};
-        for (int i = 1; i <= 20; ++i)
-            a.items.append({QString::number(i), QStringLiteral("BENB89%1").arg(f * 100 + i, 10, 10, QLatin1Char('0')),
-                            QStringLiteral("847130000010"), QStringLiteral("筆記型電腦"), QStringLiteral("14吋"),
-                            QStringLiteral("NB-%1").arg(i), QString::number(10 + i), QStringLiteral("SET"),
-                            i % 3 ? QString() : QStringLiteral("示範牌"), QString::number(25 + i)});
-        const QString path = dir.filePath(QStringLiteral("TW%1.RVX").arg(f, 6, 10, QLatin1Char('0')));
-        regfile::write(a, path);
-        paths.append(path);
-    }
+    for (int f = 0; f < g_files; ++f)
+        paths.append(benchdb::writeBenchApplication(dir, benchdb::benchApplication(f, 20), f));
     return paths;
 }
 
@@ -419,6 +404,43 @@ struct RegisterRun {
     int twice = 0;           // files in it more than once
     qint64 items = 0;        // items stored
     QString reasons;         // why files were not done (the first few)
+};
+
+// The primary of a register run lost on a thread of its own once the run
+// is halfway (`halfway` set by the run), the moment noted in the run.
+class HalfwayLoss {
+public:
+    HalfwayLoss(testdb::OwnPgServers &own, const QElapsedTimer &t, RegisterRun &r) : m_own(own)
+    {
+        r.lost = own.primary();
+        m_killer = std::thread([this, &t, &r] {
+            while (!halfway)
+                QThread::msleep(1);
+            r.killedAt = seconds(t);
+            m_killed = m_own.lose(r.lost);
+        });
+    }
+    ~HalfwayLoss()
+    {
+        halfway = true;
+        if (m_killer.joinable())
+            m_killer.join();
+    }
+    // Waits for the loss, which must have happened.
+    void finish()
+    {
+        halfway = true;
+        m_killer.join();
+        if (!m_killed)
+            fail(m_own.error());
+    }
+
+    std::atomic<bool> halfway{false};
+
+private:
+    testdb::OwnPgServers &m_own;
+    std::thread m_killer;
+    bool m_killed = false;
 };
 
 // A new register database on the primary (its tables made there, and so
@@ -498,25 +520,14 @@ RegisterRun registerInProcess(testdb::OwnPgServers &own, const QStringList &path
 
     QElapsedTimer t;
     t.start();
-    std::atomic<bool> halfway{false};
-    bool killed = false;
-    r.lost = own.primary();
-    std::thread killer([&] {
-        while (!halfway)
-            QThread::msleep(1);
-        r.killedAt = seconds(t);
-        killed = own.lose(r.lost);
-    });
+    HalfwayLoss loss(own, t, r);
     const QList<RVX3402DM::RegisterResult> results =
         dm.RegisterFiles(paths, [&](int done, int total, const QString &) {
             if (done >= total / 2)
-                halfway = true;
+                loss.halfway = true;
         });
     r.seconds = seconds(t);
-    halfway = true;
-    killer.join();
-    if (!killed)
-        fail(own.error());
+    loss.finish();
     for (const RVX3402DM::RegisterResult &result : results)
         if (result.key <= 0)
             noteReason(r, result.reason);
@@ -541,15 +552,7 @@ RegisterRun registerProcess(testdb::OwnPgServers &own, const QStringList &paths,
     rvxtool.start(QStringLiteral(RVXTOOL_EXE), QStringList{QStringLiteral("register"), QStringLiteral("--db"), uri} + paths);
     if (!rvxtool.waitForStarted())
         fail(QStringLiteral("rvxtool does not start"));
-    std::atomic<bool> halfway{false};
-    bool killed = false;
-    r.lost = own.primary();
-    std::thread killer([&] {
-        while (!halfway)
-            QThread::msleep(1);
-        r.killedAt = seconds(t);
-        killed = own.lose(r.lost);
-    });
+    HalfwayLoss loss(own, t, r);
     QByteArray out;
     qsizetype lines = 0;
     double lastLine = 0;
@@ -557,20 +560,17 @@ RegisterRun registerProcess(testdb::OwnPgServers &own, const QStringList &paths,
         rvxtool.waitForReadyRead(20);
         out += rvxtool.readAllStandardOutput();
         if (const qsizetype now = out.count('\n'); now > lines) {
-            if (halfway)
+            if (loss.halfway)
                 r.longestWait = std::max(r.longestWait, seconds(t) - lastLine);
             lines = now;
             lastLine = seconds(t);
             if (lines >= paths.size() / 2)
-                halfway = true;
+                loss.halfway = true;
         }
     }
     rvxtool.waitForFinished(-1);
     r.seconds = seconds(t);
-    halfway = true;
-    killer.join();
-    if (!killed)
-        fail(own.error());
+    loss.finish();
     out += rvxtool.readAllStandardOutput();
     r.exitCode = rvxtool.exitStatus() == QProcess::NormalExit ? rvxtool.exitCode() : -1;
     const QStringList said = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -16,6 +16,7 @@
 // Both sides write to databases of the same schema (the register's own), in
 // the same folder or on the same throwaway server, with the database's
 // default durability.
+#include "BenchApplications.h"
 #include "BenchDatabases.h"
 #include "BenchMain.h"
 
@@ -62,21 +63,8 @@ const Stack &stack()
         const QDir dir(folder().filePath(QStringLiteral("files")));
         QDir().mkpath(dir.path());
         for (int f = 0; f < g_files; ++f) {
-            ApplicationData a;
-            a.header = {QStringLiteral("2"), QStringLiteral("AANB9%1").arg(f, 11, 10, QLatin1Char('0')), QString(),
-                        QStringLiteral("1A2B3456789012"), QString(), QStringLiteral("%1").arg(12345678 + f),
-                        QStringLiteral("示範貿易股份有限公司第%1號").arg(f), QStringLiteral("台北市示範路%1號").arg(f),
-                        QStringLiteral("NO.%1 SHIFAN RD. TAIPEI").arg(f), QStringLiteral("02"),
-                        QStringLiteral("12345678"), QStringLiteral("100"), QStringLiteral("02"),
-                        QStringLiteral("12345679"), QStringLiteral("4"), QStringLiteral("US"), QStringLiteral("基隆港")};
-            for (int i = 1; i <= g_items; ++i)
-                a.items.append({QString::number(i), QStringLiteral("BENB89%1").arg(f * 100 + i, 10, 10, QLatin1Char('0')),
-                                QStringLiteral("847130000010"), QStringLiteral("筆記型電腦"), QStringLiteral("14吋"),
-                                QStringLiteral("NB-%1").arg(i), QString::number(10 + i), QStringLiteral("SET"),
-                                i % 3 ? QString() : QStringLiteral("示範牌"), QString::number(25 + i)});
-            const QString path = dir.filePath(QStringLiteral("TW%1.RVX").arg(f, 6, 10, QLatin1Char('0')));
-            regfile::write(a, path);
-            made.paths.append(path);
+            const ApplicationData a = benchdb::benchApplication(f, g_items);
+            made.paths.append(benchdb::writeBenchApplication(dir, a, f));
             made.data.append(a);
         }
         return made;

@@ -1,5 +1,7 @@
 #include "tst_entryfixture.h"
 
+#include "DumpReference.h"
+
 #include "FileDump.h"
 #include "JsonText.h"
 #include "RvxTool.h"
@@ -64,31 +66,7 @@ WholeForm wholeForm(const QByteArray &bytes)
         whole.formatError = true;
         whole.verdict = error = e.message();
     }
-    QByteArray &json = whole.json;
-    json = "{\n  \"header\": {";
-    const QList<HeaderField *> &fields = form.fields();
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        json += (i ? ",\n    " : "\n    ") + qtQuoted(fields.at(i)->name()) + ": " + qtQuoted(fields.at(i)->value());
-    json += "\n  },\n  \"shown\": {";
-    bool first = true;
-    for (const HeaderField *f : fields) {
-        if (const auto *box = qobject_cast<const CodeBoxField *>(f)) {
-            json += (first ? "\n    " : ",\n    ") + qtQuoted(box->name()) + ": " + qtQuoted(box->shownCode());
-            first = false;
-        }
-    }
-    json += "\n  },\n  \"items\": [";
-    const DetailGrid &grid = form.grid();
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        json += r > 1 ? ",\n    [" : "\n    [";
-        for (int c = 1; c < DetailGrid::kColumnCount; ++c)
-            json += (c > 1 ? ", " : "") + qtQuoted(grid.cell(r, c));
-        json += "]";
-    }
-    json += "\n  ]";
-    if (whole.formatError)
-        json += ",\n  \"error\": " + qtQuoted(error);
-    json += "\n}\n";
+    whole.json = dumpref::formJson(form, whole.formatError ? std::optional(error) : std::nullopt, qtQuoted);
     return whole;
 }
 

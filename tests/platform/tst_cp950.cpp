@@ -1,3 +1,4 @@
+#include "Cp950Reference.h"
 #include "platform/Cp950.h"
 #include "platform/Exceptions.h"
 
@@ -11,25 +12,8 @@
 
 namespace {
 
-// The windows-950 converter, the reference the codec's tables come from:
-// the text of `bytes`, or nothing when it refuses them.
-std::optional<QString> converterDecode(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-950", QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.contains(QChar(QChar::ReplacementCharacter)))
-        return std::nullopt;
-    return text;
-}
-
-// The converter's bytes for `text` and whether it had a form for all of it
-// (the bytes then hold a substitute, or nothing, for each character without).
-std::pair<QByteArray, bool> converterEncode(QStringView text)
-{
-    QStringEncoder encoder("windows-950", QStringConverter::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(text);
-    return {bytes, !encoder.hasError()};
-}
+using cp950ref::converterDecode;
+using cp950ref::converterEncode;
 
 } // namespace
 
